@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Every test: C++ unit tests (plain and under ASan+UBSan), the Windows cross
+# build of the core, the fuzz run, then the module tests against the peer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+JOBS=$(nproc)
+
+step() { printf '\n==== %s\n' "$*"; }
+
+step "C++ unit tests"
+cmake -S . -B build/tests -DHALVEX_MODULE=OFF -DHALVEX_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/tests -j"$JOBS"
+ctest --test-dir build/tests --output-on-failure -j"$JOBS"
+
+step "C++ unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake -S . -B build/asan -DHALVEX_MODULE=OFF -DHALVEX_TESTS=ON -DHALVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build/asan -j"$JOBS"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/asan --output-on-failure -j"$JOBS"
+
+step "Windows cross build of the core (mingw-w64)"
+bash scripts/mingw-check.sh
+
+if ls tests/fuzz/*.cpp >/dev/null 2>&1; then
+  step "Fuzzing the reply readers"
+  bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
+fi
+
+step "Python module tests"
+bash scripts/build-module.sh
+.venv/bin/python -m pytest -q tests/py

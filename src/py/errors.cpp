@@ -1,0 +1,33 @@
+#include "py/errors.hpp"
+
+#include <exception>
+
+namespace halvex::py {
+
+PyObject* internal_error_type() {
+    static PyObject* type = PyErr_NewExceptionWithDoc(
+        "halvex_core.InternalError",
+        "Raised when an operation of the module stops on an internal failure.",
+        PyExc_BaseException, nullptr);
+    return type;
+}
+
+void raise_internal_error(const char* text) {
+    PyObject* type = internal_error_type();
+    if (type == nullptr) return;  // the creation failure is already set
+    PyErr_SetString(type, text);
+}
+
+void translate_current_exception() noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (const std::exception& e) {
+        raise_internal_error(e.what());
+    } catch (...) {
+        raise_internal_error("internal error");
+    }
+}
+
+}  // namespace halvex::py

@@ -1,0 +1,78 @@
+// Module start-up: PyInit_halvex_core and the module body.
+#include "core/link.hpp"
+#include "core/logging.hpp"
+#include "core/runtime.hpp"
+#include "py/errors.hpp"
+#include "py/hooks.hpp"
+
+namespace halvex::py {
+
+namespace {
+
+PyModuleDef MODULE_DEF = {
+    PyModuleDef_HEAD_INIT,
+    "halvex_core",  // m_name
+    "",             // m_doc
+    0,              // m_size
+    nullptr,        // m_methods
+    nullptr,        // m_slots
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+PyObject* MODULE = nullptr;                  // created once per process
+PyInterpreterState* FIRST_INTERPRETER = nullptr;
+
+int init_module(PyObject* module) {
+    PyObject* log = make_log_module(module);
+    if (log == nullptr) return -1;
+    struct Release {
+        PyObject* obj;
+        ~Release() { Py_DECREF(obj); }
+    } release{log};
+
+    if (add_subscribe_topic_info_class(module) < 0 || add_publish_info_class(module) < 0) return -1;
+
+    using Registration = int (*)(PyObject*);
+    for (Registration reg : {register_data_fetcher, register_fmt_data_fetcher, register_strategy_service,
+                             register_person_factor_service, register_task_service, register_subscriber,
+                             register_person_sim_account, register_code_kind_functions}) {
+        if (reg(module) < 0) return -1;
+    }
+    if (PyModule_AddObjectRef(module, "log", log) < 0) return -1;
+
+    build_runtime();
+    spawn_pipe_link();
+    init_logging();
+    return 0;
+}
+
+PyObject* init() {
+    PyInterpreterState* interp = PyInterpreterState_Get();
+    if (FIRST_INTERPRETER == nullptr) {
+        FIRST_INTERPRETER = interp;
+    } else if (FIRST_INTERPRETER != interp) {
+        PyErr_SetString(PyExc_ImportError,
+                        "halvex_core can only be imported once per process: it does not support subinterpreters");
+        return nullptr;
+    }
+    if (MODULE != nullptr) return Py_NewRef(MODULE);
+
+    PyObject* module = PyModule_Create2(&MODULE_DEF, 1013);
+    if (module == nullptr) return nullptr;
+    if (init_module(module) < 0) {
+        Py_DECREF(module);
+        return nullptr;
+    }
+    MODULE = Py_NewRef(module);
+    return module;
+}
+
+}  // namespace
+
+}  // namespace halvex::py
+
+PyMODINIT_FUNC PyInit_halvex_core(void) {
+    return halvex::py::guard<PyObject*>(nullptr, [] { return halvex::py::init(); });
+}
