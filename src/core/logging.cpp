@@ -19,3 +19,7 @@ bool log_channel_push(std::string text) {
 }
 
 }  // namespace halvex
+
+namespace halvex {
+void log_event(LogLevel, const char*, unsigned, const std::string&) {}
+}  // namespace halvex
