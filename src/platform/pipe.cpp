@@ -1,0 +1,176 @@
+#include "platform/pipe.hpp"
+
+#include <asio/error.hpp>
+
+#include <exception>
+#include <utility>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#endif
+
+namespace halvex {
+
+namespace {
+
+#if defined(_WIN32)
+
+const wchar_t* pipe_wide_name(PipeName name) noexcept {
+    return name == PipeName::HalvexWrite ? L"\\\\.\\pipe\\halvex_write" : L"\\\\.\\pipe\\halvex_read";
+}
+
+// The system's text for a Windows error code, in UTF-8 (FormatMessageA would
+// give it in the ANSI code page).
+PipeError system_error(DWORD code) {
+    PipeError error;
+    error.code = static_cast<int>(code);
+    wchar_t* wide = nullptr;
+    DWORD n = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+        0, reinterpret_cast<wchar_t*>(&wide), 0, nullptr);
+    while (n > 0 && (wide[n - 1] == L'\r' || wide[n - 1] == L'\n' || wide[n - 1] == L' ')) --n;
+    if (n > 0) {
+        int len = ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+        if (len > 0) {
+            error.text.resize(static_cast<std::size_t>(len));
+            ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), error.text.data(), len, nullptr, nullptr);
+        }
+    }
+    if (wide != nullptr) ::LocalFree(wide);
+    if (error.text.empty()) error.text = "unknown error";
+    return error;
+}
+
+OpenedPipe open_native(asio::io_context& ctx, PipeName name) {
+    // No sharing and OPEN_EXISTING: a pipe whose instances are all taken fails
+    // with ERROR_PIPE_BUSY at once; nothing waits for it (no WaitNamedPipe).
+    // SECURITY_IDENTIFICATION keeps the pipe's server from impersonating us.
+    HANDLE handle = ::CreateFileW(pipe_wide_name(name), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return OpenedPipe{std::nullopt, system_error(::GetLastError())};
+    OpenedPipe opened;
+    opened.stream.emplace(ctx);
+    asio::error_code ec;
+    opened.stream->assign(handle, ec);
+    if (ec) {
+        // A failed assign leaves the handle with us.
+        ::CloseHandle(handle);
+        return OpenedPipe{std::nullopt, pipe_error(ec)};
+    }
+    return opened;
+}
+
+#else
+
+const char* pipe_leaf(PipeName name) noexcept {
+    return name == PipeName::HalvexWrite ? "halvex_write" : "halvex_read";
+}
+
+PipeError system_error(int code) { return PipeError{code, std::system_category().message(code)}; }
+
+int connect_nonblocking(int fd, const sockaddr_un& addr) {
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return 0;
+        if (errno != EINTR) return errno == EISCONN ? 0 : errno;
+    }
+}
+
+OpenedPipe open_native(asio::io_context& ctx, PipeName name) {
+    std::string path = pipe_path(name);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) return OpenedPipe{std::nullopt, system_error(ENAMETOOLONG)};
+    std::memcpy(addr.sun_path, path.data(), path.size());
+
+#if defined(SOCK_CLOEXEC) && defined(SOCK_NONBLOCK)
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return OpenedPipe{std::nullopt, system_error(errno)};
+#else
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return OpenedPipe{std::nullopt, system_error(errno)};
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+#endif
+#if defined(SO_NOSIGPIPE)
+    // Where send() has no MSG_NOSIGNAL, the socket itself must not raise SIGPIPE.
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof one);
+#endif
+    // Non-blocking, so a listener whose backlog is full fails with EAGAIN at
+    // once instead of holding the caller until it accepts.
+    if (int err = connect_nonblocking(fd, addr); err != 0) {
+        ::close(fd);
+        return OpenedPipe{std::nullopt, system_error(err)};
+    }
+    OpenedPipe opened;
+    opened.stream.emplace(ctx);
+    asio::error_code ec;
+    opened.stream->assign(asio::local::stream_protocol(), fd, ec);
+    if (ec) {
+        // A failed assign leaves the descriptor with us.
+        ::close(fd);
+        return OpenedPipe{std::nullopt, pipe_error(ec)};
+    }
+    return opened;
+}
+
+#endif
+
+}  // namespace
+
+std::string pipe_path(PipeName name) {
+#if defined(_WIN32)
+    return name == PipeName::HalvexWrite ? "\\\\.\\pipe\\halvex_write" : "\\\\.\\pipe\\halvex_read";
+#else
+    const char* dir = std::getenv("HVX_PIPE_DIR");
+    std::string path = (dir != nullptr && *dir != '\0') ? dir : "/tmp";
+    if (path.back() != '/') path += '/';
+    return path + pipe_leaf(name);
+#endif
+}
+
+std::string PipeError::to_string() const {
+    if (code == 0) return text;
+    return text + " (os error " + std::to_string(code) + ")";
+}
+
+PipeError pipe_error(const std::error_code& ec) {
+    // asio reports native codes in a category of its own ("asio.system").
+    if (ec.category() == asio::system_category() || ec.category() == std::system_category()) {
+#if defined(_WIN32)
+        return system_error(static_cast<DWORD>(ec.value()));
+#else
+        return system_error(ec.value());
+#endif
+    }
+    return PipeError{0, ec.message()};
+}
+
+OpenedPipe open_pipe(asio::io_context& ctx, PipeName name) noexcept {
+    try {
+        return open_native(ctx, name);
+    } catch (const std::exception& e) {
+        try {
+            return OpenedPipe{std::nullopt, PipeError{0, e.what()}};
+        } catch (...) {
+        }
+    } catch (...) {
+    }
+    return OpenedPipe{};
+}
+
+void close_pipe(PipeStream& pipe) noexcept {
+    asio::error_code ec;
+    pipe.close(ec);
+}
+
+}  // namespace halvex

@@ -1,0 +1,74 @@
+// Client side of the terminal's two local pipes.
+//
+// On Windows these are named pipes opened with CreateFileW and driven by the
+// I/O completion port of the io_context. Elsewhere each pipe is a Unix-domain
+// stream socket named after the pipe's last component, in the directory given
+// by HVX_PIPE_DIR (default /tmp); that variable exists only for this stand-in.
+//
+// Opening never waits: a missing or busy pipe fails at once with the system's
+// error. PipeStream is an ordinary asio stream, so asio::async_read and
+// asio::async_write (with any completion token, coroutines included) are the
+// read and write operations; on POSIX a peer that has gone away shows up as an
+// error of the write (EPIPE), never as SIGPIPE.
+#pragma once
+
+#include <asio/io_context.hpp>
+#if defined(_WIN32)
+#include <asio/windows/stream_handle.hpp>
+#else
+#include <asio/local/stream_protocol.hpp>
+#endif
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace halvex {
+
+#if defined(_WIN32)
+using PipeStream = asio::windows::stream_handle;
+#else
+using PipeStream = asio::local::stream_protocol::socket;
+#endif
+
+// The names are the terminal's point of view.
+enum class PipeName {
+    HalvexWrite,  // "\\.\pipe\halvex_write": the terminal writes, the module reads
+    HalvexRead,   // "\\.\pipe\halvex_read": the module writes, the terminal reads
+};
+
+// The pipe's full name as the system knows it: "\\.\pipe\halvex_write" on
+// Windows, <HVX_PIPE_DIR>/halvex_write elsewhere. UTF-8.
+std::string pipe_path(PipeName name);
+
+// A system error: the native code (errno, or GetLastError() on Windows) and
+// the system's own text for it, in UTF-8.
+struct PipeError {
+    int code = 0;
+    std::string text;
+
+    // "<text> (os error <code>)"
+    std::string to_string() const;
+};
+
+// The system's error behind an error code that asio reported for a pipe.
+PipeError pipe_error(const std::error_code& ec);
+
+// The outcome of open_pipe: the stream, or the reason it could not be opened.
+struct OpenedPipe {
+    std::optional<PipeStream> stream;
+    PipeError error;
+
+    bool ok() const noexcept { return stream.has_value(); }
+};
+
+// Opens the pipe as a client for reading and writing and attaches it to ctx.
+// Never blocks and never throws.
+OpenedPipe open_pipe(asio::io_context& ctx, PipeName name) noexcept;
+
+// Closes the pipe; errors are dropped. Pending operations complete with
+// asio::error::operation_aborted.
+void close_pipe(PipeStream& pipe) noexcept;
+
+}  // namespace halvex

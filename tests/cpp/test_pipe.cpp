@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <asio/read.hpp>
+#include <asio/write.hpp>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/pipe.hpp"
+
+namespace halvex {
+namespace {
+
+// A fresh directory named by HVX_PIPE_DIR for the length of one test.
+class PipeDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/hvx-pipe-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        ::setenv("HVX_PIPE_DIR", dir_.c_str(), 1);
+    }
+    void TearDown() override {
+        for (int fd : fds_) ::close(fd);
+        ::unsetenv("HVX_PIPE_DIR");
+        std::filesystem::remove_all(dir_);
+    }
+
+    int unix_socket() {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        EXPECT_GE(fd, 0);
+        fds_.push_back(fd);
+        return fd;
+    }
+
+    // A socket bound at dir/leaf; listening with the given backlog unless it is negative.
+    int bound(const char* leaf, int backlog) {
+        int fd = unix_socket();
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::string path = dir_ + "/" + leaf;
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+        if (backlog >= 0) {
+            EXPECT_EQ(::listen(fd, backlog), 0);
+        }
+        return fd;
+    }
+
+    int accepted(int listener) {
+        int fd = ::accept(listener, nullptr, nullptr);
+        EXPECT_GE(fd, 0);
+        fds_.push_back(fd);
+        return fd;
+    }
+
+    std::string dir_;
+    std::vector<int> fds_;
+    asio::io_context ctx_;
+};
+
+TEST_F(PipeDir, PathsFollowTheDirectoryVariable) {
+    EXPECT_EQ(pipe_path(PipeName::HalvexWrite), dir_ + "/halvex_write");
+    EXPECT_EQ(pipe_path(PipeName::HalvexRead), dir_ + "/halvex_read");
+    ::unsetenv("HVX_PIPE_DIR");
+    EXPECT_EQ(pipe_path(PipeName::HalvexRead), "/tmp/halvex_read");
+}
+
+TEST_F(PipeDir, OpenFailsAtOnceWithTheSystemError) {
+    struct Case {
+        const char* what;
+        int expected;
+    };
+    for (Case c : {Case{"missing", ENOENT}, Case{"nobody listening", ECONNREFUSED}, Case{"backlog full", EAGAIN},
+                   Case{"path too long", ENAMETOOLONG}}) {
+        SCOPED_TRACE(c.what);
+        std::string wanted = std::system_category().message(c.expected);
+        OpenedPipe opened;
+        if (c.expected == ENOENT) {
+            opened = open_pipe(ctx_, PipeName::HalvexWrite);
+        } else if (c.expected == ECONNREFUSED) {
+            bound("halvex_write", -1);
+            opened = open_pipe(ctx_, PipeName::HalvexWrite);
+        } else if (c.expected == EAGAIN) {
+            // A listener that never accepts: once its queue is full a blocking
+            // connect would hang here; open_pipe must fail instead.
+            bound("halvex_read", 0);
+            std::vector<OpenedPipe> queued;
+            for (int i = 0; i < 8; ++i) {
+                opened = open_pipe(ctx_, PipeName::HalvexRead);
+                if (!opened.ok()) break;
+                queued.push_back(std::move(opened));
+            }
+        } else {
+            ::setenv("HVX_PIPE_DIR", (dir_ + "/" + std::string(120, 'd')).c_str(), 1);
+            opened = open_pipe(ctx_, PipeName::HalvexWrite);
+            ::setenv("HVX_PIPE_DIR", dir_.c_str(), 1);
+        }
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.error.code, c.expected);
+        EXPECT_EQ(opened.error.text, wanted);
+        EXPECT_EQ(opened.error.to_string(), wanted + " (os error " + std::to_string(c.expected) + ")");
+    }
+}
+
+TEST_F(PipeDir, BytesFlowBothWaysOnBothPipes) {
+    int listen_w = bound("halvex_write", 4);
+    int listen_r = bound("halvex_read", 4);
+    OpenedPipe in = open_pipe(ctx_, PipeName::HalvexWrite);
+    ASSERT_TRUE(in.ok()) << in.error.to_string();
+    OpenedPipe out = open_pipe(ctx_, PipeName::HalvexRead);
+    ASSERT_TRUE(out.ok()) << out.error.to_string();
+    int term_w = accepted(listen_w);
+    int term_r = accepted(listen_r);
+
+    const char hello[] = "frame from the terminal";
+    ASSERT_EQ(::write(term_w, hello, sizeof hello), static_cast<ssize_t>(sizeof hello));
+    char got[sizeof hello] = {};
+    std::error_code read_ec;
+    asio::async_read(*in.stream, asio::buffer(got), [&](std::error_code ec, std::size_t) { read_ec = ec; });
+
+    std::string frame(100000, 'x');  // larger than one socket buffer: needs several writes
+    std::error_code write_ec;
+    std::size_t written = 0;
+    asio::async_write(*out.stream, asio::buffer(frame), [&](std::error_code ec, std::size_t n) {
+        write_ec = ec;
+        written = n;
+    });
+    std::string received;
+    std::thread drain([&] {
+        char buf[4096];
+        while (received.size() < frame.size()) {
+            ssize_t n = ::read(term_r, buf, sizeof buf);
+            if (n <= 0) break;
+            received.append(buf, static_cast<std::size_t>(n));
+        }
+    });
+    ctx_.run();
+    drain.join();
+    EXPECT_FALSE(read_ec) << read_ec.message();
+    EXPECT_STREQ(got, hello);
+    EXPECT_FALSE(write_ec) << write_ec.message();
+    EXPECT_EQ(written, frame.size());
+    EXPECT_EQ(received, frame);
+    close_pipe(*in.stream);
+    close_pipe(*out.stream);
+    EXPECT_FALSE(in.stream->is_open());
+}
+
+TEST_F(PipeDir, ATerminalThatWentAwayIsAnErrorNotASignal) {
+    // With the default disposition SIGPIPE would end this test process.
+    auto previous = std::signal(SIGPIPE, SIG_DFL);
+    int listen_r = bound("halvex_read", 4);
+    OpenedPipe out = open_pipe(ctx_, PipeName::HalvexRead);
+    ASSERT_TRUE(out.ok()) << out.error.to_string();
+    ::close(accepted(listen_r));
+    fds_.pop_back();
+
+    std::error_code write_ec;
+    std::string frame(64, 'y');
+    asio::async_write(*out.stream, asio::buffer(frame), [&](std::error_code ec, std::size_t) { write_ec = ec; });
+    std::error_code read_ec;
+    char byte = 0;
+    asio::async_read(*out.stream, asio::buffer(&byte, 1), [&](std::error_code ec, std::size_t) { read_ec = ec; });
+    ctx_.run();
+    std::signal(SIGPIPE, previous);
+
+    ASSERT_TRUE(write_ec);
+    PipeError error = pipe_error(write_ec);
+    EXPECT_TRUE(error.code == EPIPE || error.code == ECONNRESET) << error.to_string();
+    EXPECT_EQ(error.text, std::system_category().message(error.code));
+    EXPECT_EQ(read_ec, asio::error::eof);
+    EXPECT_EQ(pipe_error(read_ec).code, 0);
+}
+
+}  // namespace
+}  // namespace halvex
