@@ -1,0 +1,366 @@
+// The three walkers of the message tables: size pass, write pass, merge loop.
+//
+// A field's storage is reached through its accessor and typed by its kind and
+// shape; by_type() turns a kind into the C++ type of one value so that each
+// walker handles the containers once for all kinds.
+#include <type_traits>
+
+#include "wire/engine.hpp"
+
+namespace halvex::wire {
+
+const Field* Table::find(std::uint32_t number) const noexcept {
+    if (number - 1 < direct) return &fields[number - 1];  // number 0 wraps and falls through
+    std::uint32_t lo = direct, hi = count;
+    // First field whose numbers end after `number`.
+    while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        if (fields[mid].number + fields[mid].span <= number)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < count && fields[lo].number <= number) return &fields[lo];
+    return nullptr;
+}
+
+namespace detail {
+namespace {
+
+template <class F>
+decltype(auto) by_type(Kind k, F&& f) {
+    switch (k) {
+        case Kind::int32: return f(std::type_identity<std::int32_t>{});
+        case Kind::int64: return f(std::type_identity<std::int64_t>{});
+        case Kind::uint32: return f(std::type_identity<std::uint32_t>{});
+        case Kind::uint64: return f(std::type_identity<std::uint64_t>{});
+        case Kind::float32: return f(std::type_identity<float>{});
+        case Kind::float64: return f(std::type_identity<double>{});
+        case Kind::boolean: return f(std::type_identity<bool>{});
+        case Kind::text: return f(std::type_identity<std::string>{});
+        case Kind::enumeration:
+        case Kind::code:
+        case Kind::message: break;
+    }
+    return f(std::type_identity<std::uint8_t>{});
+}
+
+WireType wire_type_of(Kind k) noexcept {
+    switch (k) {
+        case Kind::float32: return WireType::fixed32;
+        case Kind::float64: return WireType::fixed64;
+        case Kind::text:
+        case Kind::message: return WireType::length_delimited;
+        default: return WireType::varint;
+    }
+}
+
+// The values of a scalar or text field: a run of `n` values of the kind's
+// type, `stride` bytes apart.
+struct Values {
+    const std::uint8_t* data = nullptr;
+    std::size_t n = 0;
+    std::size_t stride = 0;
+    const void* at(std::size_t i) const noexcept { return data + i * stride; }
+};
+
+Values values_of(const Field& f, const void* member) noexcept {
+    return by_type(f.kind, [&](auto t) -> Values {
+        using T = typename decltype(t)::type;
+        const auto* base = static_cast<const std::uint8_t*>(member);
+        switch (f.shape) {
+            case Shape::single: return {base, 1, sizeof(T)};
+            case Shape::block: return {base, f.span, sizeof(T)};
+            case Shape::optional: {
+                const auto& o = *static_cast<const std::optional<T>*>(member);
+                if (!o) return {};
+                return {reinterpret_cast<const std::uint8_t*>(&*o), 1, sizeof(T)};
+            }
+            case Shape::repeated:
+                if constexpr (std::is_same_v<T, bool>) {
+                    return {};
+                } else {
+                    const auto& v = *static_cast<const std::vector<T>*>(member);
+                    return {reinterpret_cast<const std::uint8_t*>(v.data()), v.size(), sizeof(T)};
+                }
+        }
+        return {};
+    });
+}
+
+// Whether one value is written: singular and block values carry their default
+// rules, optional and repeated values are written whenever they are there.
+bool is_written(const Field& f, const void* v) noexcept {
+    if (f.shape == Shape::optional || f.shape == Shape::repeated) return true;
+    switch (f.kind) {
+        case Kind::enumeration: return *static_cast<const std::uint8_t*>(v) < f.hi;
+        case Kind::code: return (f.flags & ALWAYS) || *static_cast<const std::uint8_t*>(v) != 0;
+        default: break;
+    }
+    if (f.flags & ALWAYS) return true;
+    switch (f.kind) {
+        case Kind::int32: return *static_cast<const std::int32_t*>(v) != 0;
+        case Kind::int64: return *static_cast<const std::int64_t*>(v) != 0;
+        case Kind::uint32: return *static_cast<const std::uint32_t*>(v) != 0;
+        case Kind::uint64: return *static_cast<const std::uint64_t*>(v) != 0;
+        case Kind::float32: return *static_cast<const float*>(v) != 0.0f;  // NaN != 0
+        case Kind::float64: return *static_cast<const double*>(v) != 0.0;
+        case Kind::boolean: return *static_cast<const bool*>(v);
+        case Kind::text: return !static_cast<const std::string*>(v)->empty();
+        default: return true;
+    }
+}
+
+// Value bytes after the tag.
+std::uint64_t value_size(Kind k, const void* v) noexcept {
+    switch (k) {
+        case Kind::int32: return int32_size(*static_cast<const std::int32_t*>(v));
+        case Kind::int64: return varint_size(static_cast<std::uint64_t>(*static_cast<const std::int64_t*>(v)));
+        case Kind::uint32: return varint_size(*static_cast<const std::uint32_t*>(v));
+        case Kind::uint64: return varint_size(*static_cast<const std::uint64_t*>(v));
+        case Kind::float32: return 4;
+        case Kind::float64: return 8;
+        case Kind::boolean: return 1;
+        case Kind::text: return length_delimited_size(static_cast<const std::string*>(v)->size());
+        case Kind::enumeration:
+        case Kind::code: return varint_size(*static_cast<const std::uint8_t*>(v));
+        case Kind::message: break;
+    }
+    return 0;
+}
+
+void write_value(Writer& out, Kind k, std::uint32_t number, const void* v) noexcept {
+    switch (k) {
+        case Kind::int32: out.write_int32(number, *static_cast<const std::int32_t*>(v)); return;
+        case Kind::int64: out.write_int64(number, *static_cast<const std::int64_t*>(v)); return;
+        case Kind::uint32: out.write_uint32(number, *static_cast<const std::uint32_t*>(v)); return;
+        case Kind::uint64: out.write_uint64(number, *static_cast<const std::uint64_t*>(v)); return;
+        case Kind::float32: out.write_float(number, *static_cast<const float*>(v)); return;
+        case Kind::float64: out.write_double(number, *static_cast<const double*>(v)); return;
+        case Kind::boolean: out.write_bool(number, *static_cast<const bool*>(v)); return;
+        case Kind::text: out.write_text(number, *static_cast<const std::string*>(v)); return;
+        case Kind::enumeration:
+        case Kind::code: out.write_int32(number, *static_cast<const std::uint8_t*>(v)); return;
+        case Kind::message: return;
+    }
+}
+
+void* member(const Field& f, const void* record) noexcept { return f.member(const_cast<void*>(record)); }
+
+// The nested records of a message field, in wire order.
+struct Nested {
+    void* container;
+    const Field& f;
+    std::size_t size() const noexcept { return f.shape == Shape::single ? 1 : f.list->size(container); }
+    void* at(std::size_t i) const noexcept { return f.shape == Shape::single ? container : f.list->at(container, i); }
+};
+
+std::uint64_t body_size(const Table& t, void* record) noexcept;
+
+std::uint64_t field_size(const Field& f, void* record) noexcept {
+    void* m = member(f, record);
+    if (f.kind == Kind::message) {
+        const Nested nested{m, f};
+        std::uint64_t total = 0;
+        for (std::size_t i = 0, n = nested.size(); i < n; ++i)
+            total += tag_size(f.number) + length_delimited_size(body_size(*f.sub, nested.at(i)));
+        return total;
+    }
+    const Values vals = values_of(f, m);
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < vals.n; ++i) {
+        const void* v = vals.at(i);
+        if (!is_written(f, v)) continue;
+        const std::uint32_t number = f.shape == Shape::block ? f.number + static_cast<std::uint32_t>(i) : f.number;
+        total += tag_size(number) + value_size(f.kind, v);
+    }
+    return total;
+}
+
+std::uint64_t body_size(const Table& t, void* record) noexcept {
+    std::uint64_t total = 0;
+    for (std::uint32_t i = 0; i < t.count; ++i) total += field_size(t.fields[i], record);
+    if (std::uint32_t* cached = t.cached_size(record)) *cached = static_cast<std::uint32_t>(total);
+    return total;
+}
+
+void write_body(const Table& t, const void* record, Writer& out) noexcept;
+
+void write_field(const Field& f, const void* record, Writer& out) noexcept {
+    void* m = member(f, record);
+    if (f.kind == Kind::message) {
+        const Nested nested{m, f};
+        for (std::size_t i = 0, n = nested.size(); i < n; ++i) {
+            void* sub = nested.at(i);
+            const std::uint32_t* cached = f.sub->cached_size(sub);
+            // A record that keeps no size is counted here; one that keeps a
+            // size was counted by the size pass.
+            const std::uint64_t len = cached ? *cached : body_size(*f.sub, sub);
+            out.write_tag(f.number, WireType::length_delimited);
+            out.write_varint64(len);
+            const std::size_t start = out.position();
+            write_body(*f.sub, sub, out);
+            // A cached size that disagrees with the body would shift every
+            // later byte: stop the writer rather than send a corrupt frame.
+            if (out.position() - start != len) out.fail();
+        }
+        return;
+    }
+    const Values vals = values_of(f, m);
+    for (std::size_t i = 0; i < vals.n; ++i) {
+        const void* v = vals.at(i);
+        if (!is_written(f, v)) continue;
+        const std::uint32_t number = f.shape == Shape::block ? f.number + static_cast<std::uint32_t>(i) : f.number;
+        write_value(out, f.kind, number, v);
+    }
+}
+
+void write_body(const Table& t, const void* record, Writer& out) noexcept {
+    for (std::uint32_t i = 0; i < t.count && out.ok(); ++i) write_field(t.fields[i], record, out);
+}
+
+// ---- merge ------------------------------------------------------------
+
+constexpr Error INTERNAL = Error::of(ErrorKind::internal);
+
+Error merge_body(const Table& t, void* record, Reader& in);
+
+// One value as the wire carries it: texts as views into the input, enum and
+// code values as the int32 they are read as.
+template <class T>
+struct read_as {
+    using type = T;
+};
+template <>
+struct read_as<std::string> {
+    using type = std::string_view;
+};
+template <>
+struct read_as<std::uint8_t> {
+    using type = std::int32_t;
+};
+
+Error read_one(Reader& in, std::int32_t& v) noexcept { return in.read_int32(v); }
+Error read_one(Reader& in, std::int64_t& v) noexcept { return in.read_int64(v); }
+Error read_one(Reader& in, std::uint32_t& v) noexcept { return in.read_uint32(v); }
+Error read_one(Reader& in, std::uint64_t& v) noexcept { return in.read_uint64(v); }
+Error read_one(Reader& in, float& v) noexcept { return in.read_float(v); }
+Error read_one(Reader& in, double& v) noexcept { return in.read_double(v); }
+Error read_one(Reader& in, bool& v) noexcept { return in.read_bool(v); }
+Error read_one(Reader& in, std::string_view& v) noexcept { return in.read_text_view(v); }
+
+// The clamp of enums (unsigned compare, so negative values are out of range too);
+// the field's own range for one-byte codes.
+std::uint8_t clamp_byte(const Field& f, std::int32_t v) noexcept {
+    if (f.kind == Kind::enumeration) {
+        const auto u = static_cast<std::uint32_t>(v);
+        return static_cast<std::uint8_t>(u < f.hi ? u : f.hi);
+    }
+    return static_cast<std::uint8_t>(v >= f.lo && v <= f.hi ? v : 0);
+}
+
+Error read_scalar(const Field& f, std::uint32_t number, void* m, Reader& in) {
+    return by_type(f.kind, [&](auto t) -> Error {
+        using T = typename decltype(t)::type;
+        typename read_as<T>::type v{};
+        if (auto e = read_one(in, v)) return e;
+        T value;
+        if constexpr (std::is_same_v<T, std::uint8_t>) value = clamp_byte(f, v);
+        else value = T(v);
+        switch (f.shape) {
+            case Shape::single: *static_cast<T*>(m) = std::move(value); break;
+            case Shape::block: static_cast<T*>(m)[number - f.number] = value; break;
+            case Shape::optional: *static_cast<std::optional<T>*>(m) = std::move(value); break;
+            case Shape::repeated:
+                if constexpr (!std::is_same_v<T, bool>) static_cast<std::vector<T>*>(m)->push_back(std::move(value));
+                break;
+        }
+        return OK;
+    });
+}
+
+// Lifts a nested limit and leaves the nesting level on every way out,
+// exceptions included, so that the caller's reader stays usable.
+struct NestedScope {
+    Reader& in;
+    Limit saved;
+    bool entered = false;
+    ~NestedScope() {
+        if (entered) in.leave();
+        in.pop_limit(saved);
+    }
+};
+
+struct FreshRecord {
+    const Table& t;
+    void* record;
+    ~FreshRecord() { t.destroy(record); }
+};
+
+// A nested message field: length, limit, the nested loop, limit lifted.
+Error read_message(const Field& f, void* m, Reader& in) {
+    std::uint64_t len = 0;
+    if (auto e = in.read_varint64(len)) return e;
+    Limit saved;
+    if (in.push_limit(len, saved)) return INTERNAL;
+    NestedScope scope{in, saved};
+    if (auto e = in.enter()) return e;
+    scope.entered = true;
+
+    const Table& sub = *f.sub;
+    if ((f.flags & REPLACE) && f.shape != Shape::repeated) {
+        // Decoded apart; it takes the place of the held record only whole.
+        FreshRecord fresh{sub, sub.create()};
+        if (auto e = merge_body(sub, fresh.record, in)) return e;
+        void* target = m;
+        if (f.shape == Shape::optional) target = f.list->size(m) ? f.list->at(m, 0) : f.list->append(m);
+        sub.move_assign(target, fresh.record);
+        return OK;
+    }
+    if (f.shape == Shape::single) return merge_body(sub, m, in);
+    if (f.shape == Shape::optional)
+        return merge_body(sub, f.list->size(m) ? f.list->at(m, 0) : f.list->append(m), in);
+    // A failing element is dropped.
+    Error e = merge_body(sub, f.list->append(m), in);
+    if (e) f.list->drop_last(m);
+    return e;
+}
+
+Error merge_body(const Table& t, void* record, Reader& in) {
+    while (!in.at_end()) {
+        std::uint32_t tag = 0;
+        if (in.read_tag(tag)) return INTERNAL;
+        const std::uint32_t type = tag_wire_type(tag);
+        if (type > 5) return Error::of(ErrorKind::malformed);
+        const std::uint32_t number = tag_number(tag);
+        const Field* f = t.find(number);
+        if (f != nullptr && type == static_cast<std::uint32_t>(wire_type_of(f->kind))) {
+            void* m = f->member(record);
+            if (auto e = f->kind == Kind::message ? read_message(*f, m, in) : read_scalar(*f, number, m, in))
+                return e;
+            continue;
+        }
+        // Unknown numbers, number 0, a known number with another wire type
+        // (a packed run of a repeated scalar included).
+        if (auto e = in.skip(tag)) return e;
+    }
+    return OK;
+}
+
+}  // namespace
+
+std::uint64_t size_pass(const Table& t, void* record) noexcept { return body_size(t, record); }
+
+void write_pass(const Table& t, const void* record, Writer& out) noexcept { write_body(t, record, out); }
+
+Error merge_loop(const Table& t, void* record, Reader& in) noexcept {
+    // Nothing may escape a decoder: an exhausted allocator is an internal failure.
+    try {
+        return merge_body(t, record, in);
+    } catch (...) {
+        return INTERNAL;
+    }
+}
+
+}  // namespace detail
+}  // namespace halvex::wire
