@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/internal_error.hpp"
 
@@ -27,11 +28,20 @@ void run_worker(asio::io_context* ctx) {
 
 std::atomic<Runtime*> RUNTIME{nullptr};
 
+using WorkGuard = asio::executor_work_guard<asio::io_context::executor_type>;
+// Every runtime's work guard, kept reachable: they are held on purpose for
+// the life of the process, and a leak checker must not count them as lost.
+std::mutex WORK_GUARDS_LOCK;
+std::vector<WorkGuard*>* WORK_GUARDS = new std::vector<WorkGuard*>();
+
 }  // namespace
 
 Runtime::Runtime(std::size_t workers) : ctx_(new asio::io_context(static_cast<int>(workers))), workers_(workers) {
     // The work guard and the threads are never released: runtimes live for the process.
-    new asio::executor_work_guard<asio::io_context::executor_type>(ctx_->get_executor());
+    {
+        std::lock_guard<std::mutex> lock(WORK_GUARDS_LOCK);
+        WORK_GUARDS->push_back(new WorkGuard(ctx_->get_executor()));
+    }
     for (std::size_t i = 0; i < workers; ++i) std::thread(run_worker, ctx_).detach();
 }
 
