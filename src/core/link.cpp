@@ -1,9 +1,149 @@
 #include "core/link.hpp"
 
+#include <asio/buffer.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/read.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <new>
+#include <optional>
+#include <utility>
+
+#include "core/frame.hpp"
+#include "core/pending_calls.hpp"
+#include "core/pipe_writer.hpp"
+#include "core/protocol.hpp"
+#include "core/runtime.hpp"
+
 namespace halvex {
 
+namespace {
+
+void ignore_push(std::string, wire::Reader) {}
+
+std::atomic<PushDispatcher> PUSH_DISPATCHER{ignore_push};
+
+std::uint32_t read_le32(const std::uint8_t* p) noexcept {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+
+// The read loop of the link task: one frame per turn, routed before the next
+// one is read. Every way out ends the link.
+asio::awaitable<void> read_frames(std::shared_ptr<PipeStream> pipe) {
+    for (;;) {
+        try {
+            std::uint8_t head[4];
+            asio::error_code ec;
+            // asio retries reads interrupted by a signal or not ready yet; ec
+            // is a real failure or the end of the stream.
+            co_await asio::async_read(*pipe, asio::buffer(head), asio::redirect_error(asio::use_awaitable, ec));
+            if (ec) break;
+            const std::uint32_t length = read_le32(head);
+            if (length < FRAME_HEADER_SIZE || length > MAX_INCOMING_FRAME) break;
+            // Left uninitialised: the pages of a large frame are touched only
+            // as its bytes arrive.
+            std::unique_ptr<std::uint8_t[]> frame(new (std::nothrow) std::uint8_t[length]);
+            if (!frame) break;
+            std::memcpy(frame.get(), head, sizeof head);
+            co_await asio::async_read(*pipe, asio::buffer(frame.get() + sizeof head, length - sizeof head),
+                                      asio::redirect_error(asio::use_awaitable, ec));
+            if (ec) break;
+            if (!route_incoming_frame({frame.get(), length})) break;
+        } catch (...) {
+            break;
+        }
+    }
+}
+
+// The end of the link, whatever ended it. The slot is emptied before the
+// sweep: a call registered after the sweep then finds no pipe and fails at
+// once, instead of writing into a link that nobody reads any more.
+void end_link(PipeStream& read_pipe, PipeWriter& writer) noexcept {
+    writer.clear();
+    fail_all_pending_calls();
+    close_pipe(read_pipe);
+}
+
+// Parameters by value: they live in the coroutine's own frame.
+asio::awaitable<void> run_link(std::shared_ptr<PipeStream> pipe, PipeWriter* writer, std::function<void()> on_end) {
+    co_await read_frames(pipe);
+    end_link(*pipe, *writer);
+    if (on_end) {
+        try {
+            on_end();
+        } catch (...) {
+        }
+    }
+}
+
+void report_open_failure(const PipeError& error) {
+    std::string text = "连接 HVX 失败！: " + error.to_string() + "\n";
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+void set_push_dispatcher(PushDispatcher dispatcher) noexcept {
+    PUSH_DISPATCHER.store(dispatcher != nullptr ? dispatcher : ignore_push, std::memory_order_release);
+}
+
+bool route_incoming_frame(std::span<const std::uint8_t> frame) {
+    if (frame.size() < FRAME_HEADER_SIZE) return false;
+    const std::span<const std::uint8_t> payload = frame_payload(frame);
+    Result<ServiceMessage> parsed = parse_service_message(payload);
+    if (!parsed) return false;
+    const std::optional<std::span<const std::uint8_t>> body = service_message_body(payload);
+    if (!body) return false;
+    ServiceMessage& message = parsed.value();
+    if (message.kind < 0 || message.kind > SERVICE_MESSAGE_KIND_MAX) return false;
+    if (message.kind == SERVICE_MESSAGE_RESPONSE) {
+        dispatch_response(message.request_id, *body);
+        return true;
+    }
+    if (!message.message_name) return false;
+    PUSH_DISPATCHER.load(std::memory_order_acquire)(std::move(*message.message_name), wire::Reader(*body));
+    return true;
+}
+
+void start_link_reader(PipeStream read_pipe, PipeWriter& writer, std::function<void()> on_end) {
+    auto pipe = std::make_shared<PipeStream>(std::move(read_pipe));
+    auto executor = pipe->get_executor();
+    asio::co_spawn(executor, run_link(std::move(pipe), &writer, std::move(on_end)), asio::detached);
+}
+
 void spawn_pipe_link() {
-    // The link task is not connected yet; start-up goes on without a terminal.
+    Runtime& rt = runtime_checked();
+    std::promise<void> reported;
+    std::future<void> started = reported.get_future();
+    rt.spawn([&rt, reported = std::make_shared<std::promise<void>>(std::move(reported))] {
+        // The pipe the module reads first, then the one it writes; neither
+        // open waits for a busy or missing pipe.
+        OpenedPipe read_side = open_pipe(rt.context(), PipeName::HalvexWrite);
+        if (!read_side.ok()) {
+            report_open_failure(read_side.error);
+            reported->set_value();
+            return;
+        }
+        OpenedPipe write_side = open_pipe(rt.context(), PipeName::HalvexRead);
+        if (!write_side.ok()) {
+            close_pipe(*read_side.stream);
+            report_open_failure(write_side.error);
+            reported->set_value();
+            return;
+        }
+        pipe_writer().install(std::move(*write_side.stream));
+        reported->set_value();
+        start_link_reader(std::move(*read_side.stream), pipe_writer());
+    });
+    started.wait();
 }
 
 }  // namespace halvex

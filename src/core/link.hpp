@@ -1,10 +1,51 @@
-// The terminal pipe link.
+// The terminal pipe link: the task that opens both pipes at start-up, then
+// reads every incoming frame and routes it (replies to the pending-call
+// registry, pushed messages to the push dispatcher), and that fails every
+// waiting call when the link ends. Outgoing frames go through the writer slot
+// (core/pipe_writer.hpp).
 #pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "platform/pipe.hpp"
+#include "wire/reader.hpp"
 
 namespace halvex {
 
+class PipeWriter;
+
 // Starts the link task on RUNTIME and blocks until it has placed the writer
-// pipe in the writer slot or stopped.
+// pipe in the writer slot or stopped. Without a terminal it reports
+// "连接 HVX 失败！" on standard error and the module stays unconnected.
 void spawn_pipe_link();
+
+// The largest incoming frame the link accepts. The length field could ask for
+// up to 4 GiB; a frame beyond this ends the link like a malformed one, before
+// anything is allocated for it.
+inline constexpr std::uint32_t MAX_INCOMING_FRAME = 1u << 30;
+
+// Receives every pushed message (kind other than reply), one at a time, on the
+// link's thread: the message's type name and a reader over its body (no length
+// limit, nesting limit 100). It must not fail or block: the link reads no
+// further frame until it returns. The default ignores every push.
+using PushDispatcher = void (*)(std::string name, wire::Reader body);
+void set_push_dispatcher(PushDispatcher dispatcher) noexcept;
+
+// Routes one whole incoming frame (header included): a reply to the call
+// registered under its request id, a push to the push dispatcher. False when
+// the frame is malformed (shorter than a header, a header that does not
+// decode or that its payload cannot hold, a kind outside 0 to 5, a push
+// without a name): the link must end.
+bool route_incoming_frame(std::span<const std::uint8_t> frame);
+
+// Reads and routes frames from read_pipe on its executor until end of stream,
+// a read error or a malformed frame. Then the link ends: the writer's slot is
+// emptied first, so that no later call can write and then wait for ever, every
+// pending call fails with "调用接口失败，和HVX断开连接！", the read pipe is
+// closed and on_end (if any) runs.
+void start_link_reader(PipeStream read_pipe, PipeWriter& writer, std::function<void()> on_end = {});
 
 }  // namespace halvex

@@ -1,25 +1,156 @@
 #include "core/logging.hpp"
 
+#include <atomic>
+#include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <utility>
+
+#include "core/dates.hpp"
+#include "core/frame.hpp"
+#include "core/internal_error.hpp"
+#include "core/log_line.hpp"
+#include "core/pipe_writer.hpp"
+#include "core/request_id.hpp"
+#include "core/runtime.hpp"
 
 namespace halvex {
 
 namespace {
-std::mutex LOG_QUEUE_LOCK;
-std::deque<std::string> LOG_QUEUE;
+
+constexpr std::string_view LEVEL_NAMES[] = {"TRACE", "DEBUG", " INFO", " WARN", "ERROR"};
+
+// The log channel: texts from log.output, first in first out, with no bound.
+// Its receiving end is the forwarding chain below, which runs on CALL_RUNTIME
+// once init_logging has started it.
+struct LogChannel {
+    std::mutex lock;
+    std::deque<std::string> texts;
+    bool started = false;  // init_logging has run
+    bool sending = false;  // a text is on its way to the pipe
+};
+
+LogChannel& log_channel() {
+    static LogChannel* LOG_CHANNEL = new LogChannel();  // lives until the process ends
+    return *LOG_CHANNEL;
+}
+
+// The log subscriber: installed once, its level written before installation
+// and only read afterwards.
+std::atomic<bool> SUBSCRIBER_INSTALLED{false};
+std::atomic<unsigned> CONFIGURED_RANK{static_cast<unsigned>(LogLevel::Info)};
+
+// Sends one text as a frame of type 5001. A frame that is not written (no
+// connection, or the link is gone) is dropped without a report.
+void send_log_record(const std::string& text, PipeWriter::Done done) {
+    std::optional<Frame> frame = new_frame(text.size(), FRAME_LOG_RECORD, new_request_id(NODE_NUMBER));
+    if (!frame) {
+        // Longer than a frame can say: it cannot be sent at all.
+        if (done) done(false);
+        return;
+    }
+    if (!text.empty()) std::memcpy(frame_body_mut(*frame).data(), text.data(), text.size());
+    async_write_frame(std::move(*frame), std::move(done));
+}
+
+void forward_next();
+
+// Starts the forwarding chain when it is idle and has work. The caller holds
+// the channel lock.
+void wake_forwarder(LogChannel& channel) {
+    if (!channel.started || channel.sending || channel.texts.empty()) return;
+    channel.sending = true;
+    call_runtime().spawn(forward_next);
+}
+
+// One turn of the log forward task: the oldest text goes out, and the next
+// turn starts only when its write has completed, so texts leave in the order
+// they were queued, one at a time.
+void forward_next() {
+    LogChannel& channel = log_channel();
+    std::string text;
+    {
+        std::lock_guard<std::mutex> guard(channel.lock);
+        if (channel.texts.empty()) {
+            channel.sending = false;
+            return;
+        }
+        text = std::move(channel.texts.front());
+        channel.texts.pop_front();
+    }
+    send_log_record(log_output_payload(std::move(text)), [](bool) { call_runtime().spawn(forward_next); });
+}
+
 }  // namespace
 
-void init_logging() {}
+LogLevel parse_level_text(std::string_view text) noexcept {
+    if (text == "trace") return LogLevel::Trace;
+    if (text == "debug") return LogLevel::Debug;
+    if (text == "warn") return LogLevel::Warn;
+    if (text == "error") return LogLevel::Error;
+    return LogLevel::Info;
+}
+
+std::string_view level_name(LogLevel level) noexcept {
+    const auto rank = static_cast<unsigned>(level);
+    return rank < std::size(LEVEL_NAMES) ? LEVEL_NAMES[rank] : LEVEL_NAMES[static_cast<unsigned>(LogLevel::Error)];
+}
+
+std::string format_log_line(std::string_view time, LogLevel level, std::string_view file, unsigned line,
+                            std::string_view message) {
+    std::string out;
+    out.reserve(time.size() + file.size() + message.size() + 32);
+    out.append(time);
+    out += ' ';
+    out.append(level_name(level));
+    out.append(" halvex ");
+    out.append(file);
+    out += ' ';
+    out.append(std::to_string(line));
+    out.append(": ");
+    out.append(message);
+    out += '\n';
+    return out;
+}
+
+std::string log_output_payload(std::string text) {
+    text += '\n';
+    return text;
+}
+
+void init_logging() {
+    const LogLevel configured = parse_level_text(CONFIGURED_LEVEL_TEXT);
+    CONFIGURED_RANK.store(static_cast<unsigned>(configured), std::memory_order_relaxed);
+    if (SUBSCRIBER_INSTALLED.exchange(true, std::memory_order_acq_rel)) internal_error("初始化日志库失败！");
+    call_runtime();
+    LogChannel& channel = log_channel();
+    std::lock_guard<std::mutex> guard(channel.lock);
+    channel.started = true;
+    wake_forwarder(channel);
+}
 
 bool log_channel_push(std::string text) {
-    std::lock_guard<std::mutex> lock(LOG_QUEUE_LOCK);
-    LOG_QUEUE.push_back(std::move(text));
+    // The receiving end never goes away, so the channel always accepts. Texts
+    // queued before init_logging wait for it.
+    LogChannel& channel = log_channel();
+    std::lock_guard<std::mutex> guard(channel.lock);
+    channel.texts.push_back(std::move(text));
+    wake_forwarder(channel);
     return true;
 }
 
-}  // namespace halvex
+void log_event(LogLevel level, const char* file, unsigned line, const std::string& message) {
+    if (!SUBSCRIBER_INSTALLED.load(std::memory_order_acquire)) return;
+    if (static_cast<unsigned>(level) < CONFIGURED_RANK.load(std::memory_order_relaxed)) return;
+    // Events come from runtime workers and from host threads behind the C
+    // exports: nothing may unwind out of here.
+    try {
+        std::string text = format_log_line(now_text(), level, file != nullptr ? file : "", line, message);
+        // Each line leaves from a task of its own; the emitting thread never waits for the pipe.
+        call_runtime().spawn([text = std::move(text)] { send_log_record(text, nullptr); });
+    } catch (...) {
+    }
+}
 
-namespace halvex {
-void log_event(LogLevel, const char*, unsigned, const std::string&) {}
 }  // namespace halvex

@@ -1,0 +1,180 @@
+#include "core/pipe_writer.hpp"
+
+#include <asio/bind_executor.hpp>
+#include <asio/buffer.hpp>
+#include <asio/dispatch.hpp>
+#include <asio/post.hpp>
+#include <asio/strand.hpp>
+#include <asio/write.hpp>
+
+#include <condition_variable>
+#include <utility>
+
+#include "core/pending_calls.hpp"
+#include "core/protocol.hpp"
+#include "core/reply_decode.hpp"
+#include "core/runtime.hpp"
+
+namespace halvex {
+
+// The pipe in the slot, with the strand on which every operation on it runs:
+// the write of the lock holder and the close that empties the slot may come
+// from different threads, and an asio stream is not safe for concurrent use.
+struct PipeWriter::Slot {
+    explicit Slot(PipeStream pipe) : stream(std::move(pipe)), strand(asio::make_strand(stream.get_executor())) {}
+    PipeStream stream;
+    asio::strand<PipeStream::executor_type> strand;
+};
+
+namespace {
+
+void close_later(std::shared_ptr<PipeWriter::Slot> slot);
+
+}  // namespace
+
+void PipeWriter::install(PipeStream pipe) {
+    auto fresh = std::make_shared<Slot>(std::move(pipe));
+    std::shared_ptr<Slot> old;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        old = std::exchange(slot_, std::move(fresh));
+    }
+    if (old) close_later(std::move(old));
+}
+
+void PipeWriter::clear() {
+    std::shared_ptr<Slot> old;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        old = std::move(slot_);
+    }
+    if (old) close_later(std::move(old));
+}
+
+bool PipeWriter::connected() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return slot_ != nullptr;
+}
+
+void PipeWriter::async_write(Frame frame, Done done) {
+    Job job;
+    job.bytes = frame.data();
+    job.owned.emplace(std::move(frame));
+    job.done = std::move(done);
+    enqueue(std::move(job));
+}
+
+void PipeWriter::async_write(std::span<const std::uint8_t> bytes, Done done) {
+    Job job;
+    job.bytes = bytes;
+    job.done = std::move(done);
+    enqueue(std::move(job));
+}
+
+void PipeWriter::enqueue(Job job) {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (locked_) {
+            waiting_.push_back(std::move(job));
+            return;
+        }
+        locked_ = true;
+    }
+    run(std::move(job));
+}
+
+bool PipeWriter::write(std::span<const std::uint8_t> bytes) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool finished = false;
+    bool result = false;
+    async_write(bytes, [&](bool ok) {
+        // Notified under the lock: the waiter cannot return, and take these
+        // locals with it, before the notification is done.
+        std::lock_guard<std::mutex> guard(m);
+        result = ok;
+        finished = true;
+        cv.notify_one();
+    });
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return finished; });
+    return result;
+}
+
+std::optional<PipeWriter::Job> PipeWriter::release() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (waiting_.empty()) {
+        locked_ = false;
+        return std::nullopt;
+    }
+    // The lock passes straight to the next writer in line.
+    Job next = std::move(waiting_.front());
+    waiting_.pop_front();
+    return next;
+}
+
+// Runs with the lock held by job. An empty slot refuses at once, so a queue of
+// writers meeting an empty slot is walked here in a loop, not by recursion.
+void PipeWriter::run(Job job) {
+    for (;;) {
+        std::shared_ptr<Slot> slot;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            slot = slot_;
+        }
+        if (slot) {
+            Slot& s = *slot;
+            asio::dispatch(s.strand, [this, slot = std::move(slot), job = std::move(job)]() mutable {
+                Slot& target = *slot;
+                const std::span<const std::uint8_t> bytes = job.bytes;
+                asio::async_write(
+                    target.stream, asio::buffer(bytes.data(), bytes.size()),
+                    asio::bind_executor(target.strand, [this, slot = std::move(slot), job = std::move(job)](
+                                                           const asio::error_code& ec, std::size_t n) mutable {
+                        // A partial write leaves its bytes written; the frame
+                        // counts as not sent and the pipe stays in the slot.
+                        const bool ok = !ec && n == job.bytes.size();
+                        Done done = std::move(job.done);
+                        job.owned.reset();
+                        std::optional<Job> next = release();
+                        if (done) done(ok);
+                        if (next) run(std::move(*next));
+                    }));
+            });
+            return;
+        }
+        Done done = std::move(job.done);
+        job.owned.reset();
+        std::optional<Job> next = release();
+        if (done) done(false);
+        if (!next) return;
+        job = std::move(*next);
+    }
+}
+
+namespace {
+
+void close_later(std::shared_ptr<PipeWriter::Slot> slot) {
+    PipeWriter::Slot& s = *slot;
+    asio::post(s.strand, [slot = std::move(slot)] { close_pipe(slot->stream); });
+}
+
+}  // namespace
+
+PipeWriter& pipe_writer() {
+    static PipeWriter* PIPE_WRITER = new PipeWriter();  // lives until the process ends
+    return *PIPE_WRITER;
+}
+
+bool write_frame(const Frame& frame) { return pipe_writer().write(frame.data()); }
+
+void async_write_frame(Frame frame, PipeWriter::Done done) { pipe_writer().async_write(std::move(frame), std::move(done)); }
+
+void fail_pending_not_connected(std::uint64_t id) {
+    runtime_checked().spawn([id] {
+        const std::vector<std::uint8_t> body = encode_status_response(Status::failure(NOT_CONNECTED_TEXT));
+        dispatch_response(id, body);
+    });
+}
+
+}  // namespace halvex

@@ -1,0 +1,87 @@
+// The writer slot: the one place through which every outgoing frame reaches
+// the terminal's read pipe.
+//
+// Writers queue for an asynchronous lock that is granted in request order and
+// held for the whole write of one frame, so the bytes of two frames never
+// interleave and frames leave in the order their writers asked. The lock is
+// the only lock of ours held across a wait; the mutex inside only guards the
+// queue and the slot for a moment and is never held while bytes move.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+
+#include "core/frame.hpp"
+#include "platform/pipe.hpp"
+
+namespace halvex {
+
+class PipeWriter {
+public:
+    // Called once with true when every byte was written, false when the slot
+    // was empty or the write failed. Runs on a thread of the pipe's runtime,
+    // or on the writer's own thread when the slot is empty.
+    using Done = std::function<void(bool)>;
+
+    PipeWriter() = default;
+    PipeWriter(const PipeWriter&) = delete;
+    PipeWriter& operator=(const PipeWriter&) = delete;
+
+    // Puts the pipe into the slot; a pipe already there is closed.
+    void install(PipeStream pipe);
+    // Empties the slot and closes its pipe: a write in progress ends with
+    // false, and every later write finds the slot empty.
+    void clear();
+    bool connected() const;
+
+    // Writes the frame, which the writer owns until done has run.
+    void async_write(Frame frame, Done done);
+    // Writes bytes that the caller keeps alive until done has run.
+    void async_write(std::span<const std::uint8_t> bytes, Done done);
+    // Blocks the calling thread until the frame is written or refused. Not for
+    // a thread of the pipe's runtime: the write completes there.
+    bool write(std::span<const std::uint8_t> bytes);
+
+    // The pipe in the slot (opaque outside the writer).
+    struct Slot;
+
+private:
+    struct Job {
+        std::span<const std::uint8_t> bytes;
+        std::optional<Frame> owned;
+        Done done;
+    };
+
+    // Takes the lock for job, or queues it behind the writers already waiting.
+    void enqueue(Job job);
+    void run(Job job);
+    // Hands the lock to the next writer in line, or frees it.
+    std::optional<Job> release();
+
+    mutable std::mutex mutex_;
+    bool locked_ = false;
+    std::deque<Job> waiting_;
+    std::shared_ptr<Slot> slot_;
+};
+
+// PIPE_WRITER, the process-wide writer slot, created empty on first use.
+PipeWriter& pipe_writer();
+
+// Writes the frame through PIPE_WRITER; true when every byte went out.
+// Blocking: for the calling Python thread of a remote call, never for a
+// RUNTIME worker.
+bool write_frame(const Frame& frame);
+// The same without blocking: done runs when the frame is written or refused.
+void async_write_frame(Frame frame, PipeWriter::Done done);
+
+// Completes the pending call under id with {1, "调用接口失败，尚未连接到HVX！"},
+// from a short task on RUNTIME; what a call does when write_frame refused its
+// frame.
+void fail_pending_not_connected(std::uint64_t id);
+
+}  // namespace halvex

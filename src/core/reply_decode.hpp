@@ -1,0 +1,54 @@
+// Reply payloads: a prefixed section holding the call's Status, then, when
+// err_code is 0 and the method returns data, a prefixed section holding the
+// reply message. Section tags are never examined; a section that claims more
+// bytes than remain is read to the end of the payload.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/protocol.hpp"
+#include "wire/reader.hpp"
+
+namespace halvex {
+
+// The section reader: one prefixed section at the reader's position, read
+// into message by decoder (a merge operation, (M&, wire::Reader&) ->
+// wire::Error) inside the containment wrapper. The limit in force before is
+// restored whatever the decoder returned. Failures carry err_code 1 and
+// "protobuf 消息异常, 缺少 tag" (no section at all), the reader's text (a
+// broken tag or length), or the decoder's failure ("消息格式出错",
+// "非法 protobuf 数据", the reader's text).
+template <class M, class Decoder>
+Result<> read_nested(M& message, wire::Reader& in, Decoder&& decoder) {
+    wire::Limit saved = 0;
+    if (Result<> opened = open_section(in, saved); !opened) return opened;
+    Result<> result = parse_message(decoder, message, in);
+    in.pop_limit(saved);
+    return result;
+}
+template <class M>
+Result<> read_nested(M& message, wire::Reader& in, const wire::TableOf<M>& table) {
+    wire::Limit saved = 0;
+    if (Result<> opened = open_section(in, saved); !opened) return opened;
+    Result<> result = parse_message(table, message, in);
+    in.pop_limit(saved);
+    return result;
+}
+
+// The Status section at the reader's position, merged into status. On
+// success the reader stands right after the section, where a body begins.
+// Every failure inside the Status fields is {1, "非法 protobuf 数据"}.
+Result<> decode_response(Status& status, wire::Reader& in);
+
+// The same over bytes; on success, the number of bytes the section took.
+Result<std::size_t> decode_response_bytes(Status& status, std::span<const std::uint8_t> payload);
+
+// The payload of a reply that carries only this Status: 0x08, the varint of
+// its size, then both fields (also 0 and the empty text). The module
+// completes calls with its own failures by feeding this to their handlers.
+std::vector<std::uint8_t> encode_status_response(const Status& status);
+
+}  // namespace halvex

@@ -1,0 +1,393 @@
+// The link: routing of incoming frames, the read loop over a real socket, and
+// the writer slot.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/link.hpp"
+#include "core/pending_calls.hpp"
+#include "core/pipe_writer.hpp"
+#include "core/reply_slot.hpp"
+#include "core/request_id.hpp"
+#include "core/runtime.hpp"
+#include "test_link_support.hpp"
+
+namespace halvex {
+namespace {
+
+using test::Bytes;
+using test::frame_bytes;
+using test::PipePair;
+using test::prefixed;
+using test::reply_frame;
+using test::service_message;
+using test::status_section;
+using test::operator+;
+
+// ---- routing ----------------------------------------------------------------
+
+struct Pushed {
+    std::mutex lock;
+    std::vector<std::pair<std::string, Bytes>> got;
+};
+Pushed PUSHED;
+
+void record_push(std::string name, wire::Reader body) {
+    std::lock_guard<std::mutex> guard(PUSHED.lock);
+    auto rest = body.rest();
+    PUSHED.got.emplace_back(std::move(name), Bytes(rest.begin(), rest.end()));
+}
+
+TEST(RouteIncomingFrame, MalformedFramesEndTheLink) {
+    struct Case {
+        const char* what;
+        Bytes frame;
+    };
+    const Case cases[] = {
+        {"shorter than a header", Bytes(23, 0)},
+        {"empty payload", frame_bytes({})},
+        {"payload shorter than its section", frame_bytes({0x08, 0x0A, 0x38, 0x02})},
+        {"service message with wire type 7", frame_bytes(prefixed({0x3F, 0x00}))},
+        {"kind 6", frame_bytes(service_message(6, 0, "RtMinData"))},
+        {"kind -1", frame_bytes(service_message(-1, 0, "RtMinData"))},
+        {"kind beyond int32", frame_bytes(prefixed({0x38, 0x80, 0x80, 0x80, 0x80, 0x10}))},
+        {"push without a name", frame_bytes(service_message(0))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(route_incoming_frame(c.frame));
+    }
+}
+
+TEST(RouteIncomingFrame, RepliesAndPushesGoWhereTheyBelong) {
+    set_push_dispatcher(record_push);
+    auto slot = new_reply_slot();
+    register_pending_call(77, reply_handler(slot));
+
+    EXPECT_TRUE(route_incoming_frame(reply_frame(78, status_section(0))));  // unknown id: ignored
+    EXPECT_FALSE(slot->done());
+    EXPECT_TRUE(route_incoming_frame(reply_frame(77, status_section(6, "six"))));
+    EXPECT_EQ(wait_status(*slot).err_msg, "six");
+
+    for (int kind : {0, 1, 3, 4, 5}) {
+        EXPECT_TRUE(route_incoming_frame(frame_bytes(service_message(kind, 0, "RtMinData") + Bytes{0x08, 0x01})));
+    }
+    // An empty name is still a name.
+    EXPECT_TRUE(route_incoming_frame(frame_bytes(service_message(0, 0, ""))));
+    {
+        std::lock_guard<std::mutex> guard(PUSHED.lock);
+        ASSERT_EQ(PUSHED.got.size(), 6u);
+        EXPECT_EQ(PUSHED.got[0].first, "RtMinData");
+        EXPECT_EQ(PUSHED.got[0].second, (Bytes{0x08, 0x01}));
+        EXPECT_EQ(PUSHED.got[5].first, "");
+    }
+    // Without a dispatcher pushes are dropped.
+    set_push_dispatcher(nullptr);
+    EXPECT_TRUE(route_incoming_frame(frame_bytes(service_message(0, 0, "RtDayData"))));
+    EXPECT_EQ(PUSHED.got.size(), 6u);
+}
+
+// ---- the read loop ----------------------------------------------------------
+
+// The module's two pipes over socket pairs, with the read loop running on a
+// runtime of its own and the write side in a writer of its own.
+struct WiredLink {
+    WiredLink() : rt(2), incoming(rt.context()), outgoing(rt.context()), ended(ended_promise.get_future()) {}
+    // The link must be over before what it reports to goes away.
+    ~WiredLink() {
+        if (!started) return;
+        incoming.close_terminal();
+        EXPECT_TRUE(ended_within(std::chrono::seconds(10)));
+    }
+
+    void start() {
+        started = true;
+        writer.install(std::move(outgoing.module));
+        start_link_reader(std::move(incoming.module), writer, [this] { ended_promise.set_value(); });
+    }
+    bool ended_within(std::chrono::milliseconds t) { return ended.wait_for(t) == std::future_status::ready; }
+
+    Runtime rt;
+    PipePair incoming;  // the terminal writes replies and pushes
+    PipePair outgoing;  // the module writes its frames
+    PipeWriter writer;
+    std::promise<void> ended_promise;
+    std::future<void> ended;
+    bool started = false;
+};
+
+TEST(Link, ReadsFramesInTurnAndSurvivesUnknownIds) {
+    WiredLink link;
+    link.start();
+    auto slot = new_reply_slot();
+    register_pending_call(5, reply_handler(slot));
+    // Split across writes and sent byte by byte: framing must not depend on
+    // how the bytes arrive.
+    Bytes stream = reply_frame(4, status_section(0)) + reply_frame(5, status_section(8, "eight"));
+    for (std::uint8_t b : stream) ASSERT_TRUE(link.incoming.send({b}));
+    Status s = wait_status(*slot);
+    EXPECT_EQ(s.err_code, 8);
+    EXPECT_TRUE(link.writer.connected());
+}
+
+TEST(LinkEnd, EveryWayTheLinkEndsFailsTheWaitingCallsAndEmptiesTheWriter) {
+    // Each case on fresh pipes, with two calls waiting.
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool close_after;
+    };
+    const Case cases[] = {
+        {"end of stream", {}, true},
+        {"end of stream inside the length", {0x30, 0x00}, true},
+        {"end of stream inside a frame", Bytes{0x40, 0, 0, 0, 1, 0}, true},
+        {"length 0", {0, 0, 0, 0}, false},
+        {"length 3", {3, 0, 0, 0}, false},
+        {"length 23", {23, 0, 0, 0}, false},
+        {"frame of exactly 24 bytes", frame_bytes({}), false},
+        {"length beyond the cap", {0x01, 0x00, 0x00, 0x40}, false},
+        {"length 4 GiB - 1", {0xFF, 0xFF, 0xFF, 0xFF}, false},
+        {"kind 6", frame_bytes(service_message(6, 0, "RtMinData")), false},
+        {"push without a name", frame_bytes(service_message(3)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WiredLink link;
+        auto a = new_reply_slot();
+        auto b = new_reply_slot();
+        register_pending_call(new_request_id(1), reply_handler(a));
+        register_pending_call(new_request_id(1), reply_handler(b));
+        link.start();
+        ASSERT_TRUE(c.bytes.empty() || link.incoming.send(c.bytes));
+        if (c.close_after) link.incoming.close_terminal();
+        ASSERT_TRUE(link.ended_within(std::chrono::seconds(10)));
+        for (auto* slot : {a.get(), b.get()}) {
+            Status s = wait_status(*slot);
+            EXPECT_EQ(s.err_code, 1);
+            EXPECT_EQ(s.err_msg, "调用接口失败，和HVX断开连接！");
+        }
+        EXPECT_EQ(pending_call_count(), 0u);
+        // The terminal is still there, but a later call fails at once rather
+        // than writing into a link whose replies nobody reads.
+        EXPECT_FALSE(link.writer.connected());
+        Frame f = *new_frame(0, FRAME_REMOTE_CALL, 1);
+        EXPECT_FALSE(link.writer.write(f.data()));
+        if (!c.close_after) {
+            // The module closed its end of the read pipe.
+            char byte;
+            EXPECT_EQ(::recv(link.incoming.terminal, &byte, 1, 0), 0);
+        }
+    }
+}
+
+TEST(Link, RoundTripThroughBothPipes) {
+    WiredLink link;
+    link.start();
+    // A terminal that answers each call frame with a Status naming its id.
+    std::thread terminal([&link] {
+        for (;;) {
+            auto f = link.outgoing.recv_frame();
+            if (!f) return;
+            FrameHeader h = read_frame_header(f->data());
+            std::string text = "answer " + std::to_string(h.id) + " " + std::to_string(f->size());
+            if (!link.incoming.send(reply_frame(h.id, status_section(0, text)))) return;
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        const std::uint64_t id = new_request_id(1);
+        auto slot = new_reply_slot();
+        register_pending_call(id, reply_handler(slot));
+        Frame frame = *new_frame(static_cast<std::size_t>(i) * 1000, FRAME_REMOTE_CALL, id);
+        std::memset(frame_body_mut(frame).data(), 0x5A, frame.payload_len);
+        ASSERT_TRUE(link.writer.write(frame.data()));
+        Status s = wait_status(*slot);
+        EXPECT_EQ(s.err_msg, "answer " + std::to_string(id) + " " + std::to_string(frame.size()));
+    }
+    link.incoming.close_terminal();
+    ASSERT_TRUE(link.ended_within(std::chrono::seconds(10)));
+    // The link's end also closed the write pipe: the terminal thread sees it.
+    terminal.join();
+}
+
+// ---- the writer -------------------------------------------------------------
+
+TEST(PipeWriter, AnEmptySlotRefusesAtOnce) {
+    PipeWriter writer;
+    Frame f = *new_frame(4, FRAME_LOG_RECORD, 1);
+    EXPECT_FALSE(writer.write(f.data()));
+    std::promise<bool> done;
+    writer.async_write(std::move(f), [&](bool ok) { done.set_value(ok); });
+    EXPECT_FALSE(done.get_future().get());
+}
+
+// Frames of a recognisable pattern: every byte of the payload is the low byte
+// of the frame's id.
+Frame patterned(std::uint64_t id, std::size_t len) {
+    Frame f = *new_frame(len, FRAME_REMOTE_CALL, id);
+    std::memset(frame_body_mut(f).data(), static_cast<int>(id & 0xFF), len);
+    return f;
+}
+
+bool whole(const Bytes& frame) {
+    FrameHeader h = read_frame_header(frame.data());
+    for (std::size_t i = FRAME_HEADER_SIZE; i < frame.size(); ++i) {
+        if (frame[i] != static_cast<std::uint8_t>(h.id & 0xFF)) return false;
+    }
+    return h.length == frame.size();
+}
+
+// A writer whose slot holds one end of a socket pair; the test holds the other.
+struct WiredWriter {
+    explicit WiredWriter(std::size_t workers) : rt(workers), pipe(rt.context()) {
+        writer.install(std::move(pipe.module));
+    }
+    Runtime rt;
+    PipePair pipe;
+    PipeWriter writer;
+};
+
+TEST(PipeWriter, ConcurrentWritersYieldWholeFrames) {
+    WiredWriter w{4};
+    PipePair& pipe = w.pipe;
+    PipeWriter& writer = w.writer;
+    constexpr int THREADS = 4;
+    constexpr int FRAMES = 40;
+    std::atomic<int> reader_count{0};
+    std::thread reader([&] {
+        for (int i = 0; i < THREADS * FRAMES; ++i) {
+            auto f = pipe.recv_frame();
+            ASSERT_TRUE(f.has_value());
+            EXPECT_TRUE(whole(*f));
+            ++reader_count;
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < THREADS; ++t) {
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < FRAMES; ++i) {
+                // Large enough that a write takes several turns of the socket.
+                Frame f = patterned(static_cast<std::uint64_t>(t * 1000 + i), 50'000 + 7919 * i);
+                EXPECT_TRUE(writer.write(f.data()));
+            }
+        });
+    }
+    for (auto& w : writers) w.join();
+    reader.join();
+    EXPECT_EQ(reader_count.load(), THREADS * FRAMES);
+}
+
+TEST(PipeWriter, FramesLeaveInTheOrderTheyAskedForTheLock) {
+    WiredWriter w{2};
+    PipePair& pipe = w.pipe;
+    PipeWriter& writer = w.writer;
+    constexpr int N = 200;
+    std::atomic<int> completed{0};
+    for (int i = 0; i < N; ++i) {
+        writer.async_write(patterned(static_cast<std::uint64_t>(i), 1000 + i * 37), [&](bool ok) {
+            EXPECT_TRUE(ok);
+            ++completed;
+        });
+    }
+    for (int i = 0; i < N; ++i) {
+        auto f = pipe.recv_frame();
+        ASSERT_TRUE(f.has_value());
+        ASSERT_EQ(read_frame_header(f->data()).id, static_cast<std::uint64_t>(i));
+        EXPECT_TRUE(whole(*f));
+    }
+    while (completed.load() < N) std::this_thread::yield();
+}
+
+TEST(PipeWriter, AClosedPeerFailsTheWriteWithoutSignal) {
+    // The default disposition: a SIGPIPE would end this test process.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    struct sigaction old {};
+    ASSERT_EQ(::sigaction(SIGPIPE, &dfl, &old), 0);
+    WiredWriter w{2};
+    PipePair& pipe = w.pipe;
+    PipeWriter& writer = w.writer;
+    pipe.close_terminal();
+    Frame f = patterned(3, 100'000);
+    EXPECT_FALSE(writer.write(f.data()));
+    // A write failure leaves the pipe in the slot.
+    EXPECT_TRUE(writer.connected());
+    EXPECT_FALSE(writer.write(f.data()));
+    ::sigaction(SIGPIPE, &old, nullptr);
+}
+
+TEST(PipeWriter, EmptyingTheSlotEndsAWriteStuckOnAFullPipe) {
+    WiredWriter w{2};
+    PipeWriter& writer = w.writer;
+    // Nobody reads: the socket buffer fills and the write waits on the pipe.
+    Frame big = patterned(9, 32u << 20);
+    std::promise<bool> first;
+    writer.async_write(big.data(), [&](bool ok) { first.set_value(ok); });
+    std::promise<bool> queued;
+    Frame small = patterned(10, 10);
+    writer.async_write(small.data(), [&](bool ok) { queued.set_value(ok); });
+    auto first_result = first.get_future();
+    EXPECT_EQ(first_result.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    writer.clear();
+    EXPECT_FALSE(first_result.get());
+    EXPECT_FALSE(queued.get_future().get());
+}
+
+TEST(PipeWriter, SignalsDoNotBreakReadsOrWrites) {
+    // EINTR and EAGAIN are retried: with signals arriving all the time, every
+    // frame still crosses whole, both ways.
+    struct sigaction quiet {};
+    quiet.sa_handler = [](int) {};
+    quiet.sa_flags = 0;  // no SA_RESTART: blocking calls see EINTR
+    struct sigaction old {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &quiet, &old), 0);
+
+    WiredLink link;
+    link.start();
+
+    std::atomic<bool> stop{false};
+    std::thread storm([&] {
+        while (!stop) {
+            ::kill(::getpid(), SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    std::thread terminal([&] {
+        for (;;) {
+            auto f = link.outgoing.recv_frame();
+            if (!f) return;
+            FrameHeader h = read_frame_header(f->data());
+            Bytes answer = status_section(whole(*f) ? 0 : 1) + Bytes(300'000, 0x33);
+            if (!link.incoming.send(reply_frame(h.id, answer))) return;
+        }
+    });
+    for (int i = 0; i < 30; ++i) {
+        const std::uint64_t id = new_request_id(1);
+        auto slot = new_reply_slot();
+        register_pending_call(id, reply_handler(slot));
+        Frame f = patterned(id, 400'000);
+        ASSERT_TRUE(link.writer.write(f.data()));
+        EXPECT_EQ(wait_status(*slot).err_code, 0);
+    }
+    stop = true;
+    storm.join();
+    link.incoming.close_terminal();
+    ASSERT_TRUE(link.ended_within(std::chrono::seconds(10)));
+    terminal.join();
+    ::sigaction(SIGUSR1, &old, nullptr);
+}
+
+}  // namespace
+}  // namespace halvex

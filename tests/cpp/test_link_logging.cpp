@@ -1,0 +1,101 @@
+// Log lines: their text, and the frames of type 5001 that carry them.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+
+#include "core/internal_error.hpp"
+#include "core/log_line.hpp"
+#include "core/logging.hpp"
+#include "core/pipe_writer.hpp"
+#include "core/runtime.hpp"
+#include "test_link_support.hpp"
+
+namespace halvex {
+namespace {
+
+using test::PipePair;
+
+TEST(LogLine, Format) {
+    EXPECT_EQ(format_log_line("2025-03-04 09:30:00.123", LogLevel::Info, "src/a", 42, "hello"),
+              "2025-03-04 09:30:00.123  INFO halvex src/a 42: hello\n");
+    EXPECT_EQ(format_log_line("t", LogLevel::Warn, "f", 1, ""), "t  WARN halvex f 1: \n");
+    EXPECT_EQ(format_log_line("t", LogLevel::Error, "f", 7, "m"), "t ERROR halvex f 7: m\n");
+    EXPECT_EQ(level_name(LogLevel::Trace), "TRACE");
+    EXPECT_EQ(level_name(LogLevel::Debug), "DEBUG");
+
+    const std::pair<const char*, LogLevel> levels[] = {
+        {"trace", LogLevel::Trace}, {"debug", LogLevel::Debug}, {"info", LogLevel::Info}, {"warn", LogLevel::Warn},
+        {"error", LogLevel::Error}, {"INFO", LogLevel::Info},   {"Warn", LogLevel::Info}, {"", LogLevel::Info},
+        {"warning", LogLevel::Info},
+    };
+    for (auto [text, level] : levels) EXPECT_EQ(parse_level_text(text), level) << text;
+
+    EXPECT_EQ(log_output_payload("abc"), "abc\n");
+    EXPECT_EQ(log_output_payload(""), "\n");
+    EXPECT_EQ(log_output_payload("x\n"), "x\n\n");
+}
+
+struct LogFrame {
+    FrameHeader header;
+    std::string text;
+};
+
+LogFrame next_log_frame(const PipePair& pipe) {
+    auto f = pipe.recv_frame();
+    EXPECT_TRUE(f.has_value());
+    if (!f) return {};
+    LogFrame out{read_frame_header(f->data()), std::string(f->begin() + FRAME_HEADER_SIZE, f->end())};
+    EXPECT_EQ(out.header.frame_type, FRAME_LOG_RECORD);
+    EXPECT_EQ(out.header.fixed_one, 1);
+    EXPECT_EQ(out.header.length, f->size());
+    return out;
+}
+
+// One test: the subscriber can be installed once per process.
+TEST(Logging, OutputTextsAndEventsReachThePipe) {
+    Runtime rt(2);
+    PipePair pipe(rt.context());
+    pipe_writer().install(std::move(pipe.module));
+
+    // Texts queued before logging starts wait for it.
+    log_channel_push("abc");
+    log_channel_push("");
+    log_channel_push("x\n");
+    log_event(LogLevel::Info, "src/a", 1, "before the subscriber: dropped");
+    init_logging();
+    EXPECT_THROW(init_logging(), InternalError);
+
+    LogFrame abc = next_log_frame(pipe);
+    EXPECT_EQ(abc.header.length, 28u);
+    EXPECT_EQ(abc.text, "abc\n");
+    EXPECT_NE(abc.header.id, 0u);
+    LogFrame empty = next_log_frame(pipe);
+    EXPECT_EQ(empty.header.length, 25u);
+    EXPECT_EQ(empty.text, "\n");
+    EXPECT_EQ(next_log_frame(pipe).text, "x\n\n");
+
+    log_event(LogLevel::Debug, "src/a", 2, "debug: not written");
+    log_event(LogLevel::Trace, "src/a", 3, "trace: not written");
+    log_event(LogLevel::Info, "src/a", 42, "hello");
+    LogFrame info = next_log_frame(pipe);
+    EXPECT_TRUE(std::regex_match(info.text, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  INFO halvex src/a 42: hello\n)")))
+        << info.text;
+
+    log_event(LogLevel::Warn, "src/b", 5, "w");
+    log_event(LogLevel::Error, "src/b", 6, "e");
+    // Event lines keep no order among themselves; output texts keep theirs.
+    std::set<std::string> tails;
+    for (int i = 0; i < 2; ++i) tails.insert(next_log_frame(pipe).text.substr(23));
+    EXPECT_EQ(tails, (std::set<std::string>{"  WARN halvex src/b 5: w\n", " ERROR halvex src/b 6: e\n"}));
+
+    for (int i = 0; i < 200; ++i) log_channel_push("line " + std::to_string(i));
+    for (int i = 0; i < 200; ++i) {
+        LogFrame f = next_log_frame(pipe);
+        ASSERT_EQ(f.text, "line " + std::to_string(i) + "\n");
+    }
+}
+
+}  // namespace
+}  // namespace halvex
