@@ -1,0 +1,328 @@
+"""Golden bytes of the DataFetcher, PersonFactorService and StrategyService
+messages, made by the official protobuf runtime from the terminal peer's own
+definitions, for the C++ codec tests (tests/cpp/codec_golden.inc).
+
+Each case is a message and its field values. The generated file holds the
+bytes protobuf serialises and the expected text of the decoded record in the
+form the C++ test prints (tests/cpp/test_messages_golden.cpp): a field
+appears when it differs from the record's default, an optional field when it
+is present, a nested message when anything in it appears, every element of a
+repeated message. The C++ test decodes the bytes and compares that text; for
+a request it also writes the decoded record again and requires the very same
+bytes, so our writer agrees with protobuf byte for byte.
+
+Regenerate after changing a case:  .venv/bin/python tests/py/codec_golden.py
+(test_codec_roundtrip.py fails while the committed file is stale).
+"""
+
+from __future__ import annotations
+
+import math
+import re
+import sys
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "peer"))
+
+from google.protobuf import json_format  # noqa: E402
+from google.protobuf.descriptor import FieldDescriptor  # noqa: E402
+
+from hvx_peer.schema import message  # noqa: E402
+
+OUTPUT = ROOT / "tests" / "cpp" / "codec_golden.inc"
+
+# Fields that our records hold as std::optional (presence kept, zero included).
+OPTIONAL = {
+    ("GetTickDataRequest", "datetime"),
+    ("CodeInfo", "trading_code"),
+    ("FutureInfo", "underlying_target"),
+    ("FutureInfo", "listed_date"),
+    ("FutureInfo", "de_listed_date"),
+}
+# Record defaults other than zero: the price adjustment starts absent (3).
+DEFAULTS = {
+    ("GetTickDataRequest", "fq"): 3,
+    ("KdataRequest", "fq"): 3,
+}
+
+NAN = float("nan")
+
+# (case name, message, fields as protobuf's JSON mapping takes them)
+REQUESTS = [
+    ("tick_by_datetime", "GetTickDataRequest",
+     {"instrument": {"market": 1, "code": "000001"}, "fq": 0, "datetime": "1704165300000"}),
+    ("tick_by_date", "GetTickDataRequest",
+     {"instrument": {"market": 3, "code": "rb2405"}, "fq": 2, "date": 20240102}),
+    ("kdata", "KdataRequest",
+     {"instruments": [{"market": 1, "code": "000001"}, {"market": 2, "code": "600000"}],
+      "frequency": 3, "begin_date": "2024-01-02", "end_date": "2024-02-01",
+      "fq": 0, "fre_num": 1, "filled_up_zero": True}),
+    ("kdata_history", "KdataRequest",
+     {"instruments": [{"market": 6, "code": "IF2406"}], "frequency": 2,
+      "begin_date": "2024-01-02", "end_date": "2024-01-03", "fq": 1, "fre_num": 4294967295}),
+    ("factor_local", "FactorRequest",
+     {"factor_name": "momentum_20", "instruments": [{"market": 1, "code": "000001"}],
+      "begin_date": 20240102, "end_date": 20240131, "local": True}),
+    ("instruments", "InstrumentsRequest",
+     {"instruments": [{"market": 4, "code": "m2405"}, {"market": 0}, {"market": 11, "code": "AAPL"}]}),
+    ("code_list", "CodeListRequest", {"block": "沪深300", "date": 20240102}),
+    ("real_trade_subscribe", "RealTradeSubscribeRequest",
+     {"instruments": [{"market": 3, "code": "rb2405"}, {"market": 5, "code": "SR405"}],
+      "data_type": 2, "task_id": "1234567890123"}),
+    ("trading_days", "TradingDaysRequest", {"market": 2, "begin_date": 20240101, "end_date": 20241231}),
+    ("trading_time", "TradingTimeRequest",
+     {"instruments": [{"market": 4, "code": "m2405"}], "begin_date": 20240102, "end_date": 20240202,
+      "period": 3, "fre_num": 1}),
+    ("main_contract_negative_dates", "MainContractRequest",
+     {"instrument": {"market": 3, "code": "rb888"}, "begin_date": -20240101, "end_date": -1}),
+    ("future_contracts_unknown_market", "FutureContractsRequest",
+     {"date": 20240102, "market": 0, "varieties": "rb"}),
+    ("save_local_value", "SaveLocalValueRequest",
+     {"factor_id": 7, "local_values": [
+         {"market": 1, "code": "000001", "date": 20240102, "value": 1.5},
+         {"market": 1, "code": "000001", "date": 20240103},
+         {"market": 0, "code": "000300", "date": 20240102, "value": -2.25},
+         {"market": 8, "code": "lc2407", "date": 20240103, "value": "NaN"},
+     ]}),
+    ("get_local_by_name", "GetLocalByNameRequest", {"name": "我的因子"}),
+]
+
+_TICK = {
+    "datetime": "1704165300500", "prev_close": 10.5, "num_trades": 4294967295, "volume": 1200.0,
+    "total_turnover": 12606.0, "trading_phase_code": "T", "last": 10.51, "open": 10.4,
+    "high": 10.6, "low": 10.3, "close": 10.5, "open_interest": 0.25, "prev_settlement": 10.45,
+    "limit_up": 11.55, "limit_down": 9.45, "ask": [10.52, 10.53, 0.0], "bid": [10.5],
+    "ask_vol": [100.0, 200.0], "bid_vol": [300.0, 0.0, 5.0], "settlement": 10.48, "value_21": 3.0,
+}
+
+REPLIES = [
+    ("tick_data", "TickData", _TICK),
+    ("tick_data_list", "TickDataList",
+     {"ticks": [_TICK, {}, {"datetime": "-5", "ask": [1e300], "settlement": -0.5}]}),
+    ("kdata_list", "KdataList", {"instruments": [
+        {"market": 1, "code": "000001", "bars": [
+            {"datetime": "1704160800000", "open": 10.0, "high": 10.8, "low": 9.9, "close": 10.5,
+             "value_6": 99.0, "volume": 1000.0, "total_turnover": 10400.0, "open_interest": 12.0},
+            {"datetime": "1704247200000", "close": 10.6},
+            {},
+        ]},
+        {"market": 3, "code": "rb2405"},
+    ]}),
+    ("rt_bar", "RtBar",
+     {"datetime": "1704165360000", "market": 3, "code": "rb2405", "open": 3900.0, "high": 3910.0,
+      "low": 3895.0, "close": 3905.0, "settlement": 3902.0, "volume": 5000.0, "total_turnover": 1.95e8,
+      "open_interest": 250000.0}),
+    ("trading_days", "TradingDays", {"days": [20240102, 20240103, 20240104, -1]}),
+    ("trading_time_list", "TradingTimeList",
+     {"times": [{"datetime": "1704162600000", "num": 1}, {"datetime": "1704162660000", "num": 2}, {}]}),
+    ("factor_data", "FactorData",
+     {"dates": [20240102, 20240103], "values": [{"values": [1.0, -2.5]}, {}, {"values": [0.0, 3.25]}]}),
+    ("code_info_list", "CodeInfoList", {"items": [
+        {"market": 3, "code": "rb2405", "trading_code": "", "name": "螺纹钢2405", "short_en": "RB",
+         "listed_date": 20230516, "de_listed_date": 20240515, "trading_hours": [2100, 2300, 900, 1015],
+         "contract_multiple": 10.0, "min_tick": 1.0},
+        {},
+        {"trading_code": "RB2405"},
+    ]}),
+    ("stock_info_list", "StockInfoList", {"items": [
+        {"market": 1, "code": "000001", "abbrev_name": "PAYH", "name": "平安银行", "type": "CS",
+         "round_lot": 100.0, "listed_date": 19910403, "de_listed_date": 29991231},
+    ]}),
+    ("future_info_list", "FutureInfoList", {"items": [
+        {"market": 6, "code": "IF2406", "underlying_target": "000300", "name": "沪深300股指2406",
+         "type": "Future", "margin_rate": 0.12, "round_lot": 1.0, "listed_date": 0, "multiplier": 300.0,
+         "settlement": "CashSettlementRequired", "product": "Index", "min_move": 0.2,
+         "commission": 0.000023, "commission_unit": "by_money"},
+        {"de_listed_date": 20240621},
+    ]}),
+    ("target_info_list", "TargetInfoList", {"items": [
+        {"market": 2, "code": "10006793", "name": "50ETF购6月2500", "target_type": 3, "multiple": 10000.0,
+         "min_move": 0.0001, "trading_fee_open": 1.6, "trading_fee_close": 1.7,
+         "trading_fee_close_today": 1.8, "trading_fee_unit": "by_volume", "long_margin": 0.15,
+         "short_margin": 0.16, "option_type": "E", "call_or_put": "C", "listed_date": 20231026,
+         "last_trading_date": 20240626, "de_listed_date": 20240627, "exercise_date": 20240626,
+         "delivery_date": 20240627, "cm_unit": 10000.0, "exercise_price": 2.5, "margin_unit": 3100.5},
+    ]}),
+    ("index_code_info_list", "IndexCodeInfoList", {"items": [
+        {"market": 2, "code": "600519", "name": "贵州茅台", "block_name": "000300", "weight": 0.0512,
+         "date": 20240102},
+        {"market": 1, "code": "000858", "weight": 0.011},
+    ]}),
+    ("main_contract_list", "MainContractList", {"items": [
+        {"market": 3, "text_2": "rb888", "code": "rb2405", "text_4": "x", "date": 20240102, "value_6": 1.0,
+         "text_7": "y"},
+        {"market": 4, "code": "m2405", "date": 20240103},
+    ]}),
+    ("market_code", "MarketCode", {"market": 11, "code": "AAPL"}),
+    ("margin_and_commission_list", "MarginAndCommissionList", {"items": [
+        {"market_code": {"market": 3, "code": "rb2405"},
+         "margin_rate": {"market": 3, "text_2": "a", "text_3": "b", "text_4": "c", "text_5": "d", "kind_6": 4,
+                         "long_ratio_by_money": 0.1, "long_ratio_by_volume": 0.2,
+                         "short_ratio_by_money": 0.3, "short_ratio_by_volume": 0.4, "number_11": -7},
+         "commission_rate": {"market": 3, "text_2": "e", "open_ratio_by_money": 0.0001,
+                             "open_ratio_by_volume": 1.0, "close_ratio_by_money": 0.0002,
+                             "close_ratio_by_volume": 2.0, "close_today_ratio_by_money": 0.0003,
+                             "close_today_ratio_by_volume": 3.0}},
+        {"market_code": {"market": 4, "code": "m2405"}},
+    ]}),
+    ("history_instrument_list", "HistoryInstrumentList", {"items": [
+        {"market": 1, "code": "000001", "history_data": [
+            {"datetime": "-1", "settlement": 1.0, "open_interest": 2.0, "prev_close": 3.0,
+             "prev_settlement": 4.0, "is_suspended": True, "is_st": True, "is_delisted": True,
+             "up_limit_price": 5.0, "down_limit_price": 6.0},
+            {"datetime": "1704124800000", "is_st": True},
+        ]},
+        {"market": 2, "code": "600000"},
+    ]}),
+    ("local_factor", "LocalFactor",
+     {"id": -2147483648, "text_2": "t2", "text_3": "t3", "value_4": 4.5, "text_5": "t5", "text_6": "t6",
+      "value_7": 7.5, "value_8": 8.5, "text_9": "t9", "text_10": "t10", "text_11": "因子"}),
+    ("local_strategy", "LocalStrategy",
+     {"id": "9223372036854775807", **{f"text_{n}": f"s{n}" for n in range(2, 9)}}),
+]
+
+
+def build(msg_name: str, fields: dict):
+    return json_format.ParseDict(fields, message(msg_name)())
+
+
+def _text(s: str) -> str:
+    out = []
+    for b in s.encode("utf-8"):
+        c = chr(b)
+        if c in '"\\':
+            out.append("\\" + c)
+        elif c == "\n":
+            out.append("\\n")
+        elif 0x20 <= b < 0x7F:
+            out.append(c)
+        else:
+            # Octal: at most three digits, so a following digit can't join it.
+            out.append(f"\\{b:03o}")
+    return '"' + "".join(out) + '"'
+
+
+def _value(fd: FieldDescriptor, v) -> str:
+    if fd.type == FieldDescriptor.TYPE_STRING:
+        return _text(v)
+    if fd.type == FieldDescriptor.TYPE_BOOL:
+        return "true" if v else "false"
+    if fd.type in (FieldDescriptor.TYPE_DOUBLE, FieldDescriptor.TYPE_FLOAT):
+        return "nan" if math.isnan(v) else "%.17g" % v
+    return str(v)
+
+
+def dump(msg, indent: str = "") -> str:
+    """The text the C++ test prints for the decoded record of msg."""
+    name = msg.DESCRIPTOR.name
+    out = []
+    for fd in sorted(msg.DESCRIPTOR.fields, key=lambda f: f.number):
+        v = getattr(msg, fd.name)
+        if fd.is_repeated:
+            if fd.type == FieldDescriptor.TYPE_MESSAGE:
+                for e in v:
+                    out.append(f"{indent}{fd.number} {{\n{dump(e, indent + '  ')}{indent}}}\n")
+            elif len(v):
+                out.append(f"{indent}{fd.number}: [{', '.join(_value(fd, e) for e in v)}]\n")
+        elif fd.type == FieldDescriptor.TYPE_MESSAGE:
+            inner = dump(v, indent + "  ") if msg.HasField(fd.name) else ""
+            if inner:
+                out.append(f"{indent}{fd.number} {{\n{inner}{indent}}}\n")
+        elif msg.HasField(fd.name):
+            default = DEFAULTS.get((name, fd.name), fd.default_value)
+            is_nan = isinstance(v, float) and math.isnan(v)
+            if (name, fd.name) in OPTIONAL or is_nan or v != default:
+                out.append(f"{indent}{fd.number}: {_value(fd, v)}\n")
+    return "".join(out)
+
+
+def cases():
+    """(case name, message name, is request, bytes, expected text) of every case."""
+    for kind, table in (("request", REQUESTS), ("reply", REPLIES)):
+        for case, msg_name, fields in table:
+            m = build(msg_name, fields)
+            yield case, msg_name, kind == "request", m.SerializeToString(), dump(m)
+
+
+def _cxx_table(msg_name: str) -> str:
+    return re.sub(r"(?<!^)(?=[A-Z])", "_", msg_name).upper()
+
+
+def _cxx_string(s: str) -> str:
+    # One literal per line, split after each newline.
+    lines = s.splitlines(keepends=True) or [""]
+    return "\n        ".join(_text(line) for line in lines)
+
+
+def render() -> str:
+    out = [
+        "// Generated by tests/py/codec_golden.py from the peer's protobuf definitions; do not edit.\n",
+        "// GOLDEN(record type, table, case name, is request, expected text, bytes...)\n",
+        "// clang-format off\n",
+    ]
+    for case, msg_name, is_request, data, text in cases():
+        bytes_text = ", ".join(f"0x{b:02x}" for b in data)
+        out.append(
+            f"GOLDEN({msg_name}, {_cxx_table(msg_name)}, \"{case}\", {'true' if is_request else 'false'},\n"
+            f"        {_cxx_string(text)}{',' if data else ''}\n"
+            f"        {bytes_text})\n")
+    out.append("// clang-format on\n")
+    return "".join(out)
+
+
+CORPUS = ROOT / "tests" / "fuzz" / "corpus" / "fuzz_reply_readers"
+
+# Selector byte of each message in tests/fuzz/fuzz_reply_readers.cpp.
+FUZZ_SELECTOR = {
+    "TickDataList": 0, "KdataList": 1, "FactorData": 2, "TickData": 3, "TradingDays": 4,
+    "TradingTimeList": 5, "IndexCodeInfoList": 6, "StockInfoList": 7, "FutureInfoList": 8,
+    "TargetInfoList": 9, "MainContractList": 10, "CodeInfoList": 11, "MarketCode": 12,
+    "HistoryInstrumentList": 13, "MarginAndCommissionList": 14, "LocalStrategy": 15, "LocalFactor": 16,
+    "RtBar": 17, "GetTickDataRequest": 18, "KdataRequest": 19, "FactorRequest": 20,
+    "InstrumentsRequest": 21, "CodeListRequest": 22, "RealTradeSubscribeRequest": 23,
+    "TradingDaysRequest": 24, "TradingTimeRequest": 25, "MainContractRequest": 26,
+    "FutureContractsRequest": 27, "SaveLocalValueRequest": 28, "GetLocalByNameRequest": 29,
+}
+
+# Edge inputs: (selector, bytes after it).
+FUZZ_EDGES = [
+    (12, b""),                                   # no body section
+    (12, b"\x12\x00"),                           # empty body
+    (12, b"\x12\x20\x08\x03\x12\x02rb"),         # section longer than the payload
+    (0, b"\x12\x05\x0a\x03\x0f\x00\x00"),         # wire type 7 inside an element
+    (3, b"\x12\x0b\x82\x01\x08" + bytes(8)),     # packed ask
+    (11, b"\x12\x06\x0a\x04\x42\x02\x01\x02"),   # packed trading hours
+    (13, b"\x12\x08\x0a\x06\x1a\x04\x08\xff\xff\x03"),
+    (16, b"\x12\x06\x08\x80\x80\x80\x80\x08"),   # factor id beyond int32
+    (17, b"\x10\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01\x1a\x02\xc3\x28"),
+    (17, b"\x63\x63\x63\x64\x64\x64"),             # nested groups
+]
+
+
+def write_corpus() -> None:
+    CORPUS.mkdir(parents=True, exist_ok=True)
+    for old in CORPUS.iterdir():
+        old.unlink()
+    for case, msg_name, is_request, data, _ in cases():
+        sel = FUZZ_SELECTOR[msg_name]
+        # Replies as a body section; requests and the pushed bar bare.
+        body = data if is_request or msg_name == "RtBar" else b"\x12" + _varint(len(data)) + data
+        (CORPUS / f"{case}.bin").write_bytes(bytes([sel]) + body)
+    for i, (sel, data) in enumerate(FUZZ_EDGES):
+        (CORPUS / f"edge_{i:02d}.bin").write_bytes(bytes([sel]) + data)
+
+
+def _varint(n: int) -> bytes:
+    out = bytearray()
+    while n >= 0x80:
+        out.append(n & 0x7F | 0x80)
+        n >>= 7
+    out.append(n)
+    return bytes(out)
+
+
+if __name__ == "__main__":
+    OUTPUT.write_text(render(), encoding="utf-8")
+    write_corpus()
+    print(f"wrote {OUTPUT.relative_to(ROOT)} and {CORPUS.relative_to(ROOT)}/")
