@@ -1,4 +1,7 @@
-"""Starts the bundled terminal peer and imports the module against it."""
+"""Starts the bundled terminal peer with its generated market and runs a client
+that fetches ticks, bars, trading days, instrument records and a factor series
+through halvex_core, then prints a short summary of what came back."""
+
 import os
 import subprocess
 import sys
@@ -7,17 +10,70 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "peer"))
 
+from hvx_peer import Peer, services  # noqa: E402
+
 CLIENT = r"""
-import halvex_core
-print("imported", halvex_core.__name__, "log level:", halvex_core.log.level())
-halvex_core.log.output("hello from the demo")
+import datetime as dt
+import halvex_core as h
+
+def when(ms):
+    return dt.datetime.fromtimestamp(ms / 1000, dt.timezone(dt.timedelta(hours=8))).strftime("%Y-%m-%d %H:%M:%S")
+
+days = h.get_trading_days("szse", "2024-01-01", "2024-06-30")
+print(f"trading days  {len(days)} from {days[0]} to {days[-1]}")
+
+stocks = h.get_stock_info(["SZSE.000001", "SSE.600000", "SZSE.300750"])
+for s in stocks:
+    print(f"stock         {s.market}.{s.code} {s.name} listed {s.listed_date}, lot {s.round_lot:g}")
+futures = h.get_future_info(["SHFE.rb2405", "CFFEX.IF2406"])
+for f in futures:
+    print(f"future        {f.market}.{f.code} {f.name} x{f.multiplier:g}, margin {f.margin_rate:.0%}, "
+          f"underlying {f.underlying_target}")
+members = h.get_code_list("SSE.000300", "2024-03-01")
+print("index members " + ", ".join(f"{m.code} {m.name} {m.weight:.2f}%" for m in members))
+
+ticks = h.get_tick("SZSE.000001", "2024-03-01", 0, 0)
+first, last = ticks[0], ticks[-1]
+print(f"ticks         {len(ticks)} for SZSE.000001 on 2024-03-01, {when(first.datetime)} .. {when(last.datetime)}, "
+      f"last {last.last:.2f}, volume {last.volume:,.0f}, bid/ask {last.bid[0]:.2f}/{last.ask[0]:.2f}")
+
+daily = h.get_kdata(["SZSE.000001", "SHFE.rb2405"], "day", 1, "2024-01-01", "2024-06-30", 0, False, False)
+for name, bars in zip(["SZSE.000001", "SHFE.rb2405"], daily):
+    closes = [b.close for b in bars]
+    print(f"day bars      {name}: {len(bars)} bars, close {closes[0]:g} -> {closes[-1]:g}, "
+          f"high {max(b.high for b in bars):g}, low {min(b.low for b in bars):g}")
+[minutes] = h.get_kdata(["SSE.600000"], "min", 5, "2024-03-01", "2024-03-01", 0, False, False)
+print(f"5-min bars    SSE.600000 on 2024-03-01: {len(minutes)}, first {when(minutes[0].datetime)} "
+      f"open {minutes[0].open:g}")
+
+main = h.get_main_contract("SHFE.rb", "2024-03-28", "2024-04-02")
+print("main contract " + ", ".join(f"{m.date}:{m.order_book_id}" for m in main))
+
+factor = h.get_factor("pe_ttm", ["SZSE.000001", "SSE.600000"], "2024-03-01", "2024-03-08")
+print(f"factor pe_ttm {len(factor.dates)} dates x {len(factor.values)} instruments; "
+      f"SZSE.000001 {['%.3f' % v for v in factor.values[0]]}")
+
+alpha = h.get_factor_id("my_alpha")
+value = h.PyFactorValue()
+code = h.PyMarketCode()
+code.market, code.code = "szse", "000001"
+value.market_code = code
+value.values = [0.5, 0.25]
+h.save_custom_value(alpha, [20240301, 20240304], [value])
+mine = h.get_local_factor("my_alpha", ["SZSE.000001"], "2024-03-01", "2024-03-31")
+print(f"my_alpha      id {alpha}, saved and read back {dict(zip(mine.dates, mine.values[0]))}")
+print("strategy      双均线 has id", h.get_strategy_id("双均线"))
 """
 
 
 def main() -> int:
-    with tempfile.TemporaryDirectory() as pipe_dir:
-        env = dict(os.environ, HVX_PIPE_DIR=pipe_dir)
-        return subprocess.run([sys.executable, "-c", CLIENT], env=env).returncode
+    with tempfile.TemporaryDirectory(prefix="hvx-demo-") as pipe_dir:
+        with Peer(pipe_dir, handlers=services.handlers()) as peer:
+            env = dict(os.environ, HVX_PIPE_DIR=pipe_dir)
+            rc = subprocess.run([sys.executable, "-c", CLIENT], env=env).returncode
+            calls = len(peer.calls())
+        print(f"(the peer answered {calls} calls)")
+        return rc
 
 
 if __name__ == "__main__":

@@ -18,6 +18,17 @@ void raise_internal_error(const char* text) {
     PyErr_SetString(type, text);
 }
 
+void raise_cast_error(PyObject* obj, const char* target) {
+    PyObject* qualname = PyType_GetQualName(Py_TYPE(obj));
+    const char* name = qualname == nullptr ? nullptr : PyUnicode_AsUTF8(qualname);
+    if (name == nullptr) {
+        PyErr_Clear();
+        name = "<failed to extract type name>";
+    }
+    PyErr_Format(PyExc_TypeError, "'%s' object cannot be cast as '%s'", name, target);
+    Py_XDECREF(qualname);
+}
+
 void translate_current_exception() noexcept {
     try {
         throw;

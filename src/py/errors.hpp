@@ -18,6 +18,10 @@ PyObject* internal_error_type();
 // Sets the internal-error exception with the given text.
 void raise_internal_error(const char* text);
 
+// Sets TypeError "'T' object cannot be cast as 'U'": T the qualified name of
+// obj's type ("<failed to extract type name>" when it cannot be read), U target.
+void raise_cast_error(PyObject* obj, const char* target);
+
 // Translates the exception in flight (inside a catch block) into a Python error.
 void translate_current_exception() noexcept;
 

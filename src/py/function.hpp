@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace halvex::py {
 
@@ -29,6 +30,22 @@ void wrap_argument_error(const char* name);
 // Extracts a str argument into UTF-8; on failure an exception is set
 // (TypeError already wrapped with the parameter name).
 bool extract_text(PyObject* value, const char* name, std::string& out);
+
+// The same without the parameter name: TypeError "'T' object cannot be cast
+// as 'str'"; a lone surrogate raises the interpreter's UnicodeEncodeError.
+bool extract_text_value(PyObject* value, std::string& out) noexcept;
+
+// Extracts a list parameter: any sequence but a str (a list, a tuple, an
+// object the interpreter reports as a sequence, or one registered as a
+// collections.abc.Sequence), iterated in order; push(list, item) converts and
+// appends one element, or sets the element's refusal and returns false. A
+// TypeError, the sequence's own or an element's, is named after the parameter.
+using PushElement = bool (*)(void* list, PyObject* item) noexcept;
+bool extract_list(PyObject* value, const char* name, void* list, PushElement push) noexcept;
+
+// Sets ValueError whose only argument is text (UTF-8; bytes that are not
+// become U+FFFD, since the text may come from the terminal). Returns nullptr.
+PyObject* raise_value_error(std::string_view text) noexcept;
 
 // Creates a built-in function from a static method-table entry, bound to
 // `module` (its __self__) and naming it as its __module__.

@@ -1,0 +1,32 @@
+// Reply records to the values of the record classes, one record at a time:
+// field by field, lists moved, market codes turned into market texts. The
+// functions apply them to each record of a reply, in reply order, as they
+// create the objects.
+#pragma once
+
+#include "core/records/factor_values.hpp"
+#include "core/records/fees.hpp"
+#include "core/records/instruments.hpp"
+#include "core/records/market_data.hpp"
+#include "messages/market_code.hpp"
+#include "messages/market_data.hpp"
+#include "messages/reference.hpp"
+
+namespace halvex::api {
+
+records::TickData convert_tick(messages::TickData&& tick);
+records::MinOrDayData convert_bar(messages::Bar&& bar);
+records::HistoryInstrumentData convert_history_instrument(messages::HistoryInstrumentData&& data);
+records::TradingTime convert_trading_time(messages::TradingTime&& time);
+
+records::StockInfo convert_stock_info(messages::StockInfo&& info);
+records::FutureInfo convert_future_info(messages::FutureInfo&& info);
+records::TargetInfo convert_target_info(messages::TargetInfo&& info);
+records::IndexCodeInfo convert_index_code_info(messages::IndexCodeInfo&& info);
+records::MainContractInfo convert_main_contract(messages::MainContract&& contract);
+records::CodeInfo convert_code_info(messages::CodeInfo&& info);
+records::MarginAndCommissionRate convert_margin_and_commission(messages::MarginAndCommissionRate&& rate);
+records::MarketCode convert_market_code(messages::MarketCode&& code);
+records::FactorData convert_factor_data(messages::FactorData&& reply);
+
+}  // namespace halvex::api

@@ -1,0 +1,59 @@
+#include "calls/remote_call.hpp"
+
+#include <optional>
+#include <string>
+
+#include "core/frame.hpp"
+#include "core/internal_error.hpp"
+#include "core/pending_calls.hpp"
+#include "core/pipe_writer.hpp"
+#include "core/request_id.hpp"
+
+namespace halvex::calls {
+
+namespace {
+
+// The payload written in place: the prefixed header, then the body, filling
+// the frame to its last byte. The sizes were measured on these same records,
+// so anything else is a broken size rule, caught before anything is sent.
+void write_payload(const CallSpec& spec, const RequestHeader& header, const void* request, Frame& frame) {
+    wire::Writer out(frame_body_mut(frame));
+    write_request_header(header, out);
+    if (spec.codec != nullptr) spec.codec->write_body(request, out);
+    if (!out.ok() || out.remaining() != 0) {
+        internal_error("the payload of " + std::string(spec.service) + "." + std::string(spec.method) +
+                       " does not match its measured size");
+    }
+}
+
+}  // namespace
+
+ReplySlot::Taken remote_call(const CallSpec& spec, void* request) {
+    RequestHeader header;
+    header.service = spec.service;
+    header.version = REQUEST_VERSION;
+    header.method = spec.method;
+
+    // Measured in 64 bits: a body near 4 GiB must not wrap into a short frame.
+    const std::uint64_t payload_len =
+        spec.codec != nullptr ? spec.codec->payload_size(header, request) : request_payload_size(header, 0);
+
+    const std::uint64_t id = new_request_id(NODE_NUMBER);
+    std::optional<Frame> frame =
+        payload_len <= FRAME_PAYLOAD_MAX ? new_frame(static_cast<std::size_t>(payload_len), FRAME_REMOTE_CALL, id)
+                                         : std::nullopt;
+    if (!frame) return ReplySlot::Taken{Status::failure(REQUEST_TOO_LARGE_TEXT), nullptr};
+    write_payload(spec, header, request, *frame);
+
+    // Registered before the first byte leaves: the reply may come back and be
+    // handled before this thread gets to its wait, and the slot keeps it.
+    std::shared_ptr<ReplySlot> slot = new_reply_slot(spec.reply_kind != nullptr ? spec.reply_kind() : nullptr);
+    register_pending_call(id, reply_handler(slot));
+
+    if (!write_frame(*frame)) fail_pending_not_connected(id);
+    frame.reset();
+
+    return slot->wait();
+}
+
+}  // namespace halvex::calls

@@ -1,0 +1,79 @@
+// Market-data records: ticks, bars, trading times and instrument history.
+// Plain values: made, moved and queued without the interpreter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace halvex::records {
+
+struct TickData {
+    std::int64_t datetime = 0;
+    double prev_close = 0.0;
+    std::uint32_t num_trades = 0;
+    double volume = 0.0;
+    double total_turnover = 0.0;
+    std::string trading_phase_code;
+    double last = 0.0;
+    double open = 0.0;
+    double high = 0.0;
+    double low = 0.0;
+    double close = 0.0;
+    double open_interest = 0.0;
+    double prev_settlement = 0.0;
+    double limit_up = 0.0;
+    double limit_down = 0.0;
+    std::vector<double> ask;
+    std::vector<double> bid;
+    std::vector<double> ask_vol;
+    std::vector<double> bid_vol;
+    double settlement = 0.0;
+};
+
+// A historical bar; it carries no instrument.
+struct MinOrDayData {
+    std::int64_t datetime = 0;
+    double open = 0.0;
+    double high = 0.0;
+    double low = 0.0;
+    double close = 0.0;
+    double volume = 0.0;
+    double total_turnover = 0.0;
+    double open_interest = 0.0;
+};
+
+// A pushed real-time bar (minute or day).
+struct RtMinOrDayData {
+    std::int64_t datetime = 0;
+    std::string market;
+    std::string code;
+    double open = 0.0;
+    double high = 0.0;
+    double low = 0.0;
+    double close = 0.0;
+    double settlement = 0.0;
+    double volume = 0.0;
+    double total_turnover = 0.0;
+    double open_interest = 0.0;
+};
+
+struct TradingTime {
+    std::int64_t datetime = 0;
+    std::int32_t num = 0;
+};
+
+struct HistoryInstrumentData {
+    std::int64_t datetime = 0;
+    double settlement = 0.0;
+    double open_interest = 0.0;
+    double prev_close = 0.0;
+    double prev_settlement = 0.0;
+    bool is_suspended = false;
+    bool is_st = false;
+    bool is_delisted = false;
+    double up_limit_price = 0.0;
+    double down_limit_price = 0.0;
+};
+
+}  // namespace halvex::records

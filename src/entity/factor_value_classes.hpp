@@ -1,0 +1,9 @@
+// Record classes of factor input values and fetched factor series.
+#pragma once
+
+#include "core/records/factor_values.hpp"
+#include "entity/market_classes.hpp"
+#include "py/record.hpp"
+
+HALVEX_RECORD_CLASS(records::FactorValue, FACTOR_VALUE_CLASS)
+HALVEX_RECORD_CLASS(records::FactorData, FACTOR_DATA_CLASS)

@@ -1,0 +1,387 @@
+// Record classes: a plain C++ record declared once as a field table becomes a
+// Python heap type `builtins.PyX` with one read-write attribute per field,
+// `__new__` without arguments, `__str__` (debug text) and `to_dict`.
+//
+// Declaring a class (see src/entity/):
+//
+//   // a header of src/entity (market_classes.hpp): ties the record type to
+//   // its class object; include it wherever the type is converted
+//   HALVEX_RECORD_CLASS(records::MarketCode, MARKET_CODE_CLASS)
+//
+//   // a .cpp of src/entity, inside namespace halvex::entity:
+//   constexpr py::Field MARKET_CODE_FIELDS[] = {
+//       HALVEX_FIELD(records::MarketCode, market),
+//       HALVEX_FIELD(records::MarketCode, code),
+//   };
+//   HALVEX_DEFINE_RECORD_CLASS(records::MarketCode, MARKET_CODE_CLASS, "PyMarketCode", MARKET_CODE_FIELDS);
+//
+// (HALVEX_DEFINE_CLASS with a ClassShape makes a class without __str__ and
+// to_dict, or one without a constructor.) Register it with add_class(module,
+// entity::MARKET_CODE_CLASS); a class never added is built on first use.
+//
+// The field kind follows from the member's C++ type (kind_of); a member whose
+// type is a declared record, or a std::vector of one, is a nested record or a
+// list of records. Everything else (type object, getters, setters, borrow
+// flag, debug text, dicts, extraction, object creation) is one generic,
+// non-template core driven by the table (record_type.cpp, record_value.cpp).
+//
+// Using a class from binding code:
+//
+//   PyObject* obj = py::create_object(std::move(tick));          // value moved in
+//   PyObject* list = py::create_list(std::move(ticks));          // list of new objects
+//   records::Order order;
+//   if (!py::extract_argument(arg, "py_order", order)) return nullptr;  // copy out
+//   std::vector<records::Order> orders;
+//   if (!py::extract_argument(arg, "py_order_list", orders)) return nullptr;
+//
+// Every entry of this header is noexcept and reports failure as a Python
+// exception set (nullptr / false / -1).
+#pragma once
+
+#include "py/python.hpp"
+
+#include "py/function.hpp"  // wrap_argument_error
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace halvex::py {
+
+enum class FieldKind : std::uint8_t {
+    Int32,
+    UInt32,
+    Int64,
+    Float32,  // held in single precision, shown to Python widened
+    Float64,
+    Bool,
+    Text,
+    OptionalText,
+    Float64List,
+    Int32List,
+    Float64ListList,
+    TextList,
+    Record,      // a nested record held by value
+    RecordList,  // a list of records held by value
+};
+
+// Type-erased life-cycle operations of one C++ value type.
+struct ValueOps {
+    std::size_t size;
+    std::size_t align;
+    void (*construct)(void* at) noexcept;
+    void (*copy_construct)(void* at, const void* from);
+    void (*move_construct)(void* at, void* from) noexcept;
+    void (*copy_assign)(void* to, const void* from);
+    void (*move_assign)(void* to, void* from) noexcept;
+    void (*destroy)(void* at) noexcept;
+};
+
+// The std::vector operations a list of records needs.
+struct ListOps {
+    std::size_t (*size)(const void* list) noexcept;
+    void* (*at)(void* list, std::size_t index) noexcept;
+    void (*reserve)(void* list, std::size_t count);
+    void (*push_copy)(void* list, const void* element);
+};
+
+struct RecordClass;
+
+struct Field {
+    const char* name;  // attribute name, debug-text name and dict key ("type" gets "r#type")
+    FieldKind kind;
+    void* (*member)(void* record) noexcept;  // the field inside a record value
+    const ValueOps* ops;                     // of the field's C++ type
+    const RecordClass* nested;               // Record, RecordList: the element class
+    const ListOps* list;                     // RecordList
+};
+
+// What Python sees of a class besides its attributes.
+enum class ClassShape : std::uint8_t {
+    Record,           // __new__, __str__, to_dict
+    ConstructorOnly,  // __new__ only
+    Bare,             // neither constructor nor methods; no object is ever made by Python
+};
+
+// The per-class slot functions: thin trampolines into the generic core.
+struct ClassEntries {
+    newfunc tp_new;
+    reprfunc tp_str;
+    PyCFunction to_dict;
+    destructor dealloc;
+    getattrofunc getattro;
+};
+
+namespace detail {
+struct AttributeIndex;
+}
+
+// The constant description of one class; its type object is built on first use.
+struct RecordClass {
+    const char* name;  // "PyTickData"
+    std::span<const Field> fields;
+    ValueOps value;
+    ClassShape shape;
+    ClassEntries entries;
+    mutable PyTypeObject* type = nullptr;  // set once, under the interpreter lock
+    mutable const detail::AttributeIndex* attributes = nullptr;  // set with type
+};
+
+// ---------------------------------------------------------------------------
+// Generic core (record_type.cpp, record_value.cpp)
+
+// The class's type, built on first use; on a failed build the error goes to
+// the unraisable hook and the internal error "failed to create type object
+// for `PyX`" is set.
+PyTypeObject* class_type(const RecordClass& cls) noexcept;
+
+// Adds the class to the module (attribute and __all__ entry). A failed build
+// is RuntimeError "An error occurred while initializing class PyX" with the
+// build's error as cause. Returns 0 or -1.
+int add_class(PyObject* module, const RecordClass& cls) noexcept;
+
+// Type check only: true, or false with the cast TypeError set.
+bool downcast_record(const RecordClass& cls, PyObject* obj) noexcept;
+
+// Extraction by copy: type check, shared borrow, copy-assign into *out.
+bool extract_record(const RecordClass& cls, PyObject* obj, void* out) noexcept;
+
+// Object creation: moves *value into a new object of the class.
+PyObject* create_record_object(const RecordClass& cls, void* value) noexcept;
+
+// A new list of new objects, each moved out of the vector's elements in order.
+PyObject* create_record_list(const RecordClass& cls, const ListOps& list, void* values) noexcept;
+
+// Converts a Python value into a field value (*out replaced only on success),
+// with the setter's conversion rules and errors (TypeError not yet prefixed).
+bool value_from_python(const Field& field, PyObject* value, void* out) noexcept;
+
+// A new Python value made from a field value (a copy).
+PyObject* value_to_python(const Field& field, const void* value) noexcept;
+
+// ---------------------------------------------------------------------------
+// Compile-time glue: member pointers and C++ types to table entries.
+
+// Specialised for each record type by HALVEX_RECORD_CLASS. (A separate flag:
+// comparing the address of an extern object with null is not a constant
+// expression under every compiler mode.)
+template <class T>
+inline constexpr bool is_record = false;
+template <class T>
+inline constexpr const RecordClass* record_class_of = nullptr;
+
+namespace detail {
+
+template <class T>
+inline constexpr bool is_vector = false;
+template <class E>
+inline constexpr bool is_vector<std::vector<E>> = true;
+
+template <class T>
+inline constexpr bool always_false = false;
+
+template <class T>
+constexpr FieldKind kind_of() {
+    if constexpr (std::is_same_v<T, std::int32_t>) return FieldKind::Int32;
+    else if constexpr (std::is_same_v<T, std::uint32_t>) return FieldKind::UInt32;
+    else if constexpr (std::is_same_v<T, std::int64_t>) return FieldKind::Int64;
+    else if constexpr (std::is_same_v<T, float>) return FieldKind::Float32;
+    else if constexpr (std::is_same_v<T, double>) return FieldKind::Float64;
+    else if constexpr (std::is_same_v<T, bool>) return FieldKind::Bool;
+    else if constexpr (std::is_same_v<T, std::string>) return FieldKind::Text;
+    else if constexpr (std::is_same_v<T, std::optional<std::string>>) return FieldKind::OptionalText;
+    else if constexpr (std::is_same_v<T, std::vector<double>>) return FieldKind::Float64List;
+    else if constexpr (std::is_same_v<T, std::vector<std::int32_t>>) return FieldKind::Int32List;
+    else if constexpr (std::is_same_v<T, std::vector<std::vector<double>>>) return FieldKind::Float64ListList;
+    else if constexpr (std::is_same_v<T, std::vector<std::string>>) return FieldKind::TextList;
+    else if constexpr (is_record<T>) return FieldKind::Record;
+    else if constexpr (is_vector<T>) {
+        static_assert(is_record<typename T::value_type>, "list element is not a record class");
+        return FieldKind::RecordList;
+    } else {
+        static_assert(always_false<T>, "no field kind for this C++ type");
+    }
+}
+
+template <class T>
+inline constexpr ValueOps VALUE_OPS{
+    sizeof(T),
+    alignof(T),
+    [](void* at) noexcept { ::new (at) T(); },
+    [](void* at, const void* from) { ::new (at) T(*static_cast<const T*>(from)); },
+    [](void* at, void* from) noexcept { ::new (at) T(std::move(*static_cast<T*>(from))); },
+    [](void* to, const void* from) { *static_cast<T*>(to) = *static_cast<const T*>(from); },
+    [](void* to, void* from) noexcept { *static_cast<T*>(to) = std::move(*static_cast<T*>(from)); },
+    [](void* at) noexcept { static_cast<T*>(at)->~T(); },
+};
+
+template <class E>
+inline constexpr ListOps LIST_OPS{
+    [](const void* list) noexcept { return static_cast<const std::vector<E>*>(list)->size(); },
+    [](void* list, std::size_t i) noexcept -> void* { return &(*static_cast<std::vector<E>*>(list))[i]; },
+    [](void* list, std::size_t n) { static_cast<std::vector<E>*>(list)->reserve(n); },
+    [](void* list, const void* e) { static_cast<std::vector<E>*>(list)->push_back(*static_cast<const E*>(e)); },
+};
+
+template <class M>
+struct member_traits;
+template <class C, class T>
+struct member_traits<T C::*> {
+    using owner = C;
+    using type = T;
+};
+
+template <auto M>
+void* member_at(void* record) noexcept {
+    using owner = typename member_traits<decltype(M)>::owner;
+    return &(static_cast<owner*>(record)->*M);
+}
+
+inline void* itself(void* value) noexcept { return value; }
+
+template <class T>
+constexpr Field make_field(const char* name, void* (*member)(void*) noexcept) {
+    constexpr FieldKind kind = kind_of<T>();
+    Field f{name, kind, member, &VALUE_OPS<T>, nullptr, nullptr};
+    if constexpr (kind == FieldKind::Record) {
+        f.nested = record_class_of<T>;
+    } else if constexpr (kind == FieldKind::RecordList) {
+        f.nested = record_class_of<typename T::value_type>;
+        f.list = &LIST_OPS<typename T::value_type>;
+    }
+    return f;
+}
+
+// A field standing for a whole value of type T: the conversions of one kind,
+// for arguments and results outside any record.
+template <class T>
+inline constexpr Field VALUE_FIELD = make_field<T>("value", &itself);
+
+PyObject* record_new(const RecordClass& cls, PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept;
+PyObject* record_str(const RecordClass& cls, PyObject* self) noexcept;
+PyObject* record_to_dict(const RecordClass& cls, PyObject* self) noexcept;
+void record_dealloc(const RecordClass& cls, PyObject* self) noexcept;
+PyObject* record_getattro(const RecordClass& cls, PyObject* self, PyObject* name) noexcept;
+
+template <const RecordClass& C>
+PyObject* new_entry(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+    return record_new(C, type, args, kwargs);
+}
+template <const RecordClass& C>
+PyObject* str_entry(PyObject* self) {
+    return record_str(C, self);
+}
+template <const RecordClass& C>
+PyObject* to_dict_entry(PyObject* self, PyObject*) {
+    return record_to_dict(C, self);
+}
+
+template <const RecordClass& C>
+void dealloc_entry(PyObject* self) {
+    record_dealloc(C, self);
+}
+
+template <const RecordClass& C>
+PyObject* getattro_entry(PyObject* self, PyObject* name) {
+    return record_getattro(C, self, name);
+}
+
+template <const RecordClass& C>
+inline constexpr ClassEntries ENTRIES{&new_entry<C>, &str_entry<C>, &to_dict_entry<C>, &dealloc_entry<C>,
+                                      &getattro_entry<C>};
+
+}  // namespace detail
+
+template <auto M>
+constexpr Field field(const char* name) {
+    return detail::make_field<typename detail::member_traits<decltype(M)>::type>(name, &detail::member_at<M>);
+}
+
+// ---------------------------------------------------------------------------
+// Typed entry points for binding code.
+
+template <class T>
+const RecordClass& class_of() noexcept {
+    static_assert(is_record<T>, "not a record class");
+    return *record_class_of<T>;
+}
+
+// Moves a record value into a new object of its class.
+template <class T>
+    requires(!std::is_lvalue_reference_v<T>)
+PyObject* create_object(T&& value) noexcept {
+    return create_record_object(class_of<T>(), &value);
+}
+
+// Moves each record value into a new object; the list keeps the order.
+template <class T>
+PyObject* create_list(std::vector<T>&& values) noexcept {
+    return create_record_list(class_of<T>(), detail::LIST_OPS<T>, &values);
+}
+
+// True when obj is an instance of T's class (or of a subtype); no error set.
+template <class T>
+bool is_instance(PyObject* obj) noexcept {
+    PyTypeObject* type = class_type(class_of<T>());
+    if (type == nullptr) {
+        PyErr_Clear();
+        return false;
+    }
+    return Py_TYPE(obj) == type || PyType_IsSubtype(Py_TYPE(obj), type);
+}
+
+// Converts obj into *out by the rules of T's field kind: a record by
+// extraction by copy, a vector of records element by element, a number or
+// text as a setter would. TypeError is left unprefixed.
+template <class T>
+bool extract(PyObject* obj, T& out) noexcept {
+    return value_from_python(detail::VALUE_FIELD<T>, obj, &out);
+}
+
+// extract, with a TypeError rewritten as "argument '<name>': ...".
+template <class T>
+bool extract_argument(PyObject* obj, const char* name, T& out) noexcept {
+    if (extract(obj, out)) return true;
+    wrap_argument_error(name);
+    return false;
+}
+
+// A new Python value (int, float, str, list, new record object, ...) holding
+// a copy of value.
+template <class T>
+PyObject* to_python(const T& value) noexcept {
+    return value_to_python(detail::VALUE_FIELD<T>, &value);
+}
+
+}  // namespace halvex::py
+
+// Ties a record type to its class object (declared in namespace halvex::entity).
+#define HALVEX_RECORD_CLASS(Type, NAME)                                                  \
+    namespace halvex::entity {                                                           \
+    extern const ::halvex::py::RecordClass NAME;                                         \
+    }                                                                                    \
+    namespace halvex::py {                                                               \
+    template <>                                                                          \
+    inline constexpr bool is_record<::halvex::Type> = true;                              \
+    template <>                                                                          \
+    inline constexpr const RecordClass* record_class_of<::halvex::Type> = &::halvex::entity::NAME; \
+    }
+
+// One table entry; the attribute is named as the member.
+#define HALVEX_FIELD(Type, member) ::halvex::py::field<&::halvex::Type::member>(#member)
+
+// Defines the class object (inside namespace halvex::entity).
+#define HALVEX_DEFINE_CLASS(Type, NAME, py_name, fields, shape)                                     \
+    constinit const ::halvex::py::RecordClass NAME {                                                \
+        py_name, fields, ::halvex::py::detail::VALUE_OPS<::halvex::Type>, shape,                    \
+            ::halvex::py::detail::ENTRIES<NAME>                                                     \
+    }
+
+#define HALVEX_DEFINE_RECORD_CLASS(Type, NAME, py_name, fields) \
+    HALVEX_DEFINE_CLASS(Type, NAME, py_name, fields, ::halvex::py::ClassShape::Record)

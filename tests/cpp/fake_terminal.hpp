@@ -1,0 +1,116 @@
+// A terminal for the call tests: the module's two pipes over socket pairs,
+// the module's ends in the process-wide writer slot and under a running link
+// reader, the terminal's ends driven by the test thread. Calls run on threads
+// of their own, as Python threads would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/frame.hpp"
+#include "core/link.hpp"
+#include "core/pending_calls.hpp"
+#include "core/pipe_writer.hpp"
+#include "core/runtime.hpp"
+#include "test_link_support.hpp"
+
+namespace halvex::calls_test {
+
+using test::Bytes;
+using test::operator+;
+
+inline Bytes hex(std::string_view s) {
+    Bytes out;
+    int hi = -1;
+    for (char c : s) {
+        int v;
+        if (c >= '0' && c <= '9') v = c - '0';
+        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+        else continue;
+        if (hi < 0) {
+            hi = v;
+        } else {
+            out.push_back(static_cast<std::uint8_t>(hi << 4 | v));
+            hi = -1;
+        }
+    }
+    return out;
+}
+
+inline Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+// RUNTIME, which the not-connected completions run on.
+inline Runtime& test_runtime() {
+    if (runtime() == nullptr) build_runtime();
+    return runtime_checked();
+}
+
+// One remote-call frame as the terminal received it.
+struct CallFrame {
+    FrameHeader header;
+    Bytes payload;
+    std::size_t size = 0;  // the bytes that arrived, header included
+};
+
+class FakeTerminal {
+public:
+    FakeTerminal()
+        : incoming_(test_runtime().context()),
+          outgoing_(test_runtime().context()),
+          ended_(ended_promise_.get_future()) {
+        pipe_writer().install(std::move(outgoing_.module));
+        start_link_reader(std::move(incoming_.module), pipe_writer(), [this] { ended_promise_.set_value(); });
+    }
+    // The link must be over before the next test installs its own pipe.
+    ~FakeTerminal() { EXPECT_TRUE(hang_up()); }
+    FakeTerminal(const FakeTerminal&) = delete;
+    FakeTerminal& operator=(const FakeTerminal&) = delete;
+
+    // The next remote-call frame the module wrote; log lines are passed over.
+    std::optional<CallFrame> next_call() const {
+        for (;;) {
+            std::optional<Bytes> f = outgoing_.recv_frame();
+            if (!f) return std::nullopt;
+            FrameHeader h = read_frame_header(f->data());
+            if (h.frame_type == FRAME_LOG_RECORD) continue;
+            return CallFrame{h, Bytes(f->begin() + FRAME_HEADER_SIZE, f->end()), f->size()};
+        }
+    }
+
+    // Answers the call id with a reply body (Status section first).
+    bool reply(std::uint64_t id, const Bytes& body) const { return incoming_.send(test::reply_frame(id, body)); }
+
+    // Closes the terminal's end of the pipe the module reads: the link ends.
+    // True once the link has ended.
+    bool hang_up() {
+        incoming_.close_terminal();
+        return ended_.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    }
+
+private:
+    test::PipePair incoming_;  // the terminal writes replies
+    test::PipePair outgoing_;  // the module writes its frames
+    std::promise<void> ended_promise_;
+    std::future<void> ended_;
+};
+
+// Runs a call on a thread of its own.
+template <class F>
+auto on_caller_thread(F fn) {
+    return std::async(std::launch::async, std::move(fn));
+}
+
+// A reply body: the Status section, then what follows it.
+inline Bytes status_then(std::int32_t code, const std::string& msg, const Bytes& rest = {}) {
+    return test::status_section(code, msg) + rest;
+}
+inline Bytes ok_then(const Bytes& section) { return status_then(0, "", section); }
+
+}  // namespace halvex::calls_test
