@@ -66,7 +66,7 @@ struct CallSpec {
 // codec); it is borrowed for the call and nothing in it but cached sizes
 // changes. Blocks the calling thread until the call has ended and returns
 // its result: the Status (err_code 0 on success) and, for a typed call that
-// succeeded, the reply body of the spec's kind, now the caller's.
+// succeeded, the reply body of the call's reply kind, now the caller's.
 // A body that does not fill the frame exactly is an internal error, thrown
 // before anything is registered or sent.
 [[nodiscard]] ReplySlot::Taken remote_call(const CallSpec& spec, void* request);
