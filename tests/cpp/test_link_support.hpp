@@ -16,10 +16,9 @@
 #include "core/frame.hpp"
 #include "core/reply_decode.hpp"
 #include "platform/pipe.hpp"
+#include "wire_bytes.hpp"
 
 namespace halvex::test {
-
-using Bytes = std::vector<std::uint8_t>;
 
 inline void put_varint(Bytes& out, std::uint64_t v) {
     while (v >= 0x80) {
@@ -27,11 +26,6 @@ inline void put_varint(Bytes& out, std::uint64_t v) {
         v >>= 7;
     }
     out.push_back(static_cast<std::uint8_t>(v));
-}
-
-inline Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 
 // A prefixed section around the given record bytes.
