@@ -29,6 +29,10 @@ PIPES = (WRITE, READ)
 MAX_FRAME = 256 << 20
 
 
+# How long a reply waits for the module to connect halvex_write at all.
+FIRST_CONNECTION_WAIT = 5.0
+
+
 @dataclass
 class Frame:
     """One frame received from the module."""
@@ -356,6 +360,13 @@ class Peer:
     def send_raw(self, data: bytes) -> bool:
         """Writes bytes as they are on halvex_write; False when that is not possible."""
         with self._cond:
+            # The two pipes are accepted by separate threads: a call read on
+            # halvex_read may be answered before the module's connection on
+            # halvex_write has been accepted. Wait for that first connection
+            # (never for a later one: a pipe that was closed stays closed).
+            if WRITE in self.listen:
+                self._cond.wait_for(lambda: WRITE in self._conns or self._accepted[WRITE] or self._stopping,
+                                    timeout=FIRST_CONNECTION_WAIT)
             conn = self._conns.get(WRITE)
         if conn is None:
             self._error(f"nothing connected to {WRITE}; {len(data)} bytes not sent")

@@ -1,15 +1,22 @@
 """The terminal link at process level: connecting at import, routing incoming
-frames, and ending the link on anything malformed.
+frames, ending the link on anything malformed, and what remote calls made
+from Python meet when the link is missing, ends or is sent stray replies.
+(Import without a terminal: test_import.py.)
 
 Whether the link is still up is seen from outside through log.output: its
 frames reach the terminal while the link lives, and once the link has ended
 the module has emptied its writer slot and closed both pipes."""
 
 import time
+from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
-from hvx_peer import READ, WRITE, service_message, status_section, wire
+from hvx_peer import NO_REPLY, READ, WRITE, Reply, schema, service_message, status_section, wire
+from hvx_peer.session import ClientSession
+
+NOT_CONNECTED = "调用接口失败，尚未连接到HVX！"
+DISCONNECTED = "调用接口失败，和HVX断开连接！"
 
 # A client that imports the module, reports, then on each input line sends
 # that line through log.output and reports again.
@@ -56,20 +63,17 @@ def assert_link_ended(peer, client):
     return result
 
 
-def test_terminal_absent(run_client):
-    result = run_client("""
-import halvex_core
-print(halvex_core.log.output("nobody listens"))
-print(halvex_core.log.level())
-""", timeout=30).check()
-    assert result.stdout.splitlines() == ["None", "info"]
-    assert "连接 HVX 失败！" in result.stderr
-
-
 def test_read_side_present_write_side_absent(make_peer, run_client):
     peer = make_peer(listen=(WRITE,))
-    result = run_client("import halvex_core; halvex_core.log.output('x'); print('ok')", timeout=30).check()
-    assert result.stdout.strip() == "ok"
+    result = run_client("""
+import halvex_core
+halvex_core.log.output('x')
+try:
+    halvex_core.get_factor_id('x')
+except ValueError as e:
+    print(*e.args)
+""", timeout=30).check()
+    assert result.stdout.strip() == NOT_CONNECTED
     assert "连接 HVX 失败！" in result.stderr
     # The first pipe was opened, then closed again.
     assert peer.accepted(WRITE) == 1
@@ -149,3 +153,87 @@ def test_random_bytes_never_crash_or_hang(peer, start_client):
     peer.wait_closed(READ)
     client.send("x")
     client.wait(30).check()
+
+
+# ---- remote calls made from Python -------------------------------------------------------
+
+TRADING_DAYS = ("DataFetcher", "GetTradingDays")
+SUBSCRIBE = ("DataFetcher", "RealTradeSubscribe")
+# A typed call and a Status-only one, with what each yields on success.
+TYPED = "h.get_trading_days('SZSE', '2024-01-02', '2024-01-10')"
+STATUS_ONLY = "h.real_trade_subscribe(1, ['SZSE.000001'], 'tick')"
+DAYS = schema.message("TradingDays")(days=[20240102, 20240103])
+
+
+@pytest.fixture
+def session(peer):
+    s = ClientSession(peer.dir)
+    s.run("import halvex_core as h")
+    peer.wait_connected()
+    yield s
+    s.close()
+
+
+def waiting(peer, s, expr, service_method):
+    """Starts expr in the client with the terminal holding back its reply;
+    returns (the future of the outcome, the call frame the peer received)."""
+    peer.handlers[service_method] = NO_REPLY
+    pool = ThreadPoolExecutor(1)
+    future = pool.submit(s.result, expr)
+    pool.shutdown(wait=False)
+    return future, peer.wait_for_call(*service_method)
+
+
+def outcome(result):
+    return (result.type, *result.args) if hasattr(result, "args") else result
+
+
+# Ways the link ends while a call waits for its reply.
+LINK_ENDS = [
+    ("terminal closes both pipes", lambda p: p.close()),
+    ("terminal closes the pipe the module reads", lambda p: p.close(WRITE)),
+    ("frame length 3", lambda p: p.send_raw(wire.frame(b"", length=3))),
+    ("kind 6", lambda p: p.send_raw(wire.frame(service_message(kind=6, message_name="RtMinData")))),
+]
+
+
+@pytest.mark.parametrize("call", [(TYPED, TRADING_DAYS), (STATUS_ONLY, SUBSCRIBE)], ids=["typed", "status-only"])
+@pytest.mark.parametrize("what,end", LINK_ENDS, ids=[w for w, _ in LINK_ENDS])
+def test_a_waiting_call_fails_when_the_link_ends_and_later_calls_fail_at_once(peer, session, what, end, call):
+    future, _ = waiting(peer, session, *call)
+    end(peer)
+    assert outcome(future.result(30)) == ("ValueError", DISCONNECTED)
+    peer.wait_closed(READ)
+    # Nothing reconnects; the terminal may still listen, but no frame reaches it.
+    sent = len(peer.frames)
+    peer.handlers[TRADING_DAYS] = DAYS
+    for expr in (TYPED, STATUS_ONLY, "h.get_strategy_id('x')"):
+        assert outcome(session.result(expr)) == ("ValueError", NOT_CONNECTED), expr
+    assert len(peer.frames) == sent
+    assert (peer.accepted(WRITE), peer.accepted(READ)) == (1, 1)
+
+
+def test_a_call_whose_frame_cannot_be_written_fails_not_connected(peer, session):
+    # The terminal stops reading what the module writes but keeps the other pipe.
+    peer.close(READ)
+    peer.wait_closed(READ)
+    assert outcome(session.result(TYPED)) == ("ValueError", NOT_CONNECTED)
+    assert outcome(session.result(STATUS_ONLY)) == ("ValueError", NOT_CONNECTED)
+    assert peer.closed(WRITE) == 0
+
+
+def test_replies_reach_only_their_own_call(peer, session):
+    future, call = waiting(peer, session, TYPED, TRADING_DAYS)
+    # Replies for ids nobody waits for, then the call's own: a failure whose
+    # well-formed body is not read.
+    for stray_id in (call.id + 1, 0, 2**64 - 1):
+        assert peer.reply(stray_id, DAYS)
+    assert peer.reply(call.id, Reply(err_code=5, err_msg="拒绝：无权限", body=DAYS))
+    assert outcome(future.result(30)) == ("ValueError", "拒绝：无权限")
+    # A second reply for the finished call is dropped as well.
+    assert peer.reply(call.id, DAYS)
+    peer.handlers[TRADING_DAYS] = DAYS
+    peer.handlers[SUBSCRIBE] = None
+    assert session.eval(TYPED) == [20240102, 20240103]
+    assert session.eval(STATUS_ONLY) is None
+    assert peer.closed(READ) == 0 and peer.closed(WRITE) == 0
