@@ -30,6 +30,17 @@ void ignore_push(std::string, wire::Reader) {}
 
 std::atomic<PushDispatcher> PUSH_DISPATCHER{ignore_push};
 
+// asio's own completion conditions read at most 64 KiB per call; a frame body
+// is read in calls as large as what remains of it, so that a large reply takes
+// as many system calls (and as many hand-offs between the runtime's threads)
+// as the pipe needs to deliver it, not one per 64 KiB.
+struct RestOfFrame {
+    std::size_t size;
+    std::size_t operator()(const asio::error_code& ec, std::size_t done) const noexcept {
+        return ec ? 0 : size - done;
+    }
+};
+
 std::uint32_t read_le32(const std::uint8_t* p) noexcept {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
@@ -52,7 +63,8 @@ asio::awaitable<void> read_frames(std::shared_ptr<PipeStream> pipe) {
             std::unique_ptr<std::uint8_t[]> frame(new (std::nothrow) std::uint8_t[length]);
             if (!frame) break;
             std::memcpy(frame.get(), head, sizeof head);
-            co_await asio::async_read(*pipe, asio::buffer(frame.get() + sizeof head, length - sizeof head),
+            const std::size_t rest = length - sizeof head;
+            co_await asio::async_read(*pipe, asio::buffer(frame.get() + sizeof head, rest), RestOfFrame{rest},
                                       asio::redirect_error(asio::use_awaitable, ec));
             if (ec) break;
             if (!route_incoming_frame({frame.get(), length})) break;

@@ -57,7 +57,7 @@ bool PipeWriter::connected() const {
 }
 
 void PipeWriter::async_write(Frame frame, Done done) {
-    Job job;
+    Job job{};
     job.bytes = frame.data();
     job.owned.emplace(std::move(frame));
     job.done = std::move(done);
@@ -65,7 +65,7 @@ void PipeWriter::async_write(Frame frame, Done done) {
 }
 
 void PipeWriter::async_write(std::span<const std::uint8_t> bytes, Done done) {
-    Job job;
+    Job job{};
     job.bytes = bytes;
     job.done = std::move(done);
     enqueue(std::move(job));

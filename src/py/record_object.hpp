@@ -80,6 +80,22 @@ PyObject* record_dict(const RecordClass& cls, const void* record) noexcept;
 void append_record_fields(std::string& out, const RecordClass& cls, const void* record);
 void append_record_debug(std::string& out, const RecordClass& cls, const void* record);
 
+// Numbers and bools: the kinds whose value is read whole before its Python
+// value is made, with nothing but the allocation in between.
+inline bool is_scalar(FieldKind kind) noexcept {
+    switch (kind) {
+        case FieldKind::Int32:
+        case FieldKind::UInt32:
+        case FieldKind::Int64:
+        case FieldKind::Float32:
+        case FieldKind::Float64:
+        case FieldKind::Bool: return true;
+        default: return false;
+    }
+}
+// A new Python value of a scalar kind (as value_to_python makes it).
+PyObject* scalar_to_python(FieldKind kind, const void* value) noexcept;
+
 // Getter and setter bodies of one field (the closure of a get-set entry).
 struct Accessor {
     const RecordClass* cls;

@@ -226,22 +226,6 @@ void record_dealloc(const RecordClass& cls, PyObject* self) noexcept {
     Py_DECREF(type);
 }
 
-namespace {
-
-bool is_scalar(FieldKind kind) noexcept {
-    switch (kind) {
-        case FieldKind::Int32:
-        case FieldKind::UInt32:
-        case FieldKind::Int64:
-        case FieldKind::Float32:
-        case FieldKind::Float64:
-        case FieldKind::Bool: return true;
-        default: return false;
-    }
-}
-
-}  // namespace
-
 PyObject* field_get(PyObject* self, void* closure) noexcept {
     const auto* acc = static_cast<const Accessor*>(closure);
     const RecordClass& cls = *acc->cls;
@@ -249,12 +233,13 @@ PyObject* field_get(PyObject* self, void* closure) noexcept {
     // needs to be held over the conversion: it is enough that no writer holds
     // the record (the refusal of a shared borrow, without its two atomic
     // read-modify-writes on every attribute read).
-    if (is_scalar(acc->field->kind) && Py_TYPE(self) == cls.type) {
+    const Field& f = *acc->field;
+    if (is_scalar(f.kind) && Py_TYPE(self) == cls.type) {
         if (flag_in(cls, self).state() >= records::BorrowFlag::EXCLUSIVE - 1) {
             PyErr_SetString(PyExc_RuntimeError, records::SHARED_REFUSED_TEXT);
             return nullptr;
         }
-        return value_to_python(*acc->field, acc->field->member(record_in(cls, self)));
+        return scalar_to_python(f.kind, f.member(record_in(cls, self)));
     }
     records::BorrowGuard borrow;
     const void* record = borrow_shared(*acc->cls, self, borrow);

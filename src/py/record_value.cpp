@@ -283,14 +283,26 @@ PyObject* nested_to(const RecordClass& cls, const void* record, Nested nested) {
     return nested == Nested::Object ? detail::create_copy_object(cls, record) : detail::record_dict(cls, record);
 }
 
-PyObject* convert_to(const Field& f, const void* v, Nested nested) {
-    switch (f.kind) {
+PyObject* scalar_to(FieldKind kind, const void* v) noexcept {
+    switch (kind) {
         case FieldKind::Int32: return made(PyLong_FromLong(as<std::int32_t>(v)));
         case FieldKind::UInt32: return made(PyLong_FromUnsignedLong(as<std::uint32_t>(v)));
         case FieldKind::Int64: return made(PyLong_FromLongLong(as<std::int64_t>(v)));
         case FieldKind::Float32: return float64_to(static_cast<double>(as<float>(v)));
         case FieldKind::Float64: return float64_to(as<double>(v));
         case FieldKind::Bool: return Py_NewRef(as<bool>(v) ? Py_True : Py_False);
+        default: return nullptr;
+    }
+}
+
+PyObject* convert_to(const Field& f, const void* v, Nested nested) {
+    switch (f.kind) {
+        case FieldKind::Int32:
+        case FieldKind::UInt32:
+        case FieldKind::Int64:
+        case FieldKind::Float32:
+        case FieldKind::Float64:
+        case FieldKind::Bool: return scalar_to(f.kind, v);
         case FieldKind::Text: return text_to(as<std::string>(v));
         case FieldKind::OptionalText: {
             const auto& opt = as<std::optional<std::string>>(v);
@@ -444,6 +456,10 @@ void append_record_debug(std::string& out, const RecordClass& cls, const void* r
 bool value_from_python(const Field& field, PyObject* value, void* out) noexcept {
     return guard<bool>(false, [&] { return convert_from(field, value, out); });
 }
+
+namespace detail {
+PyObject* scalar_to_python(FieldKind kind, const void* value) noexcept { return scalar_to(kind, value); }
+}  // namespace detail
 
 PyObject* value_to_python(const Field& field, const void* value) noexcept {
     return guard<PyObject*>(nullptr, [&] { return convert_to(field, value, Nested::Object); });

@@ -3,6 +3,10 @@
 // A field's storage is reached through its accessor and typed by its kind and
 // shape; by_type() turns a kind into the C++ type of one value so that each
 // walker handles the containers once for all kinds.
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <span>
 #include <type_traits>
 
 #include "wire/engine.hpp"
@@ -259,21 +263,100 @@ std::uint8_t clamp_byte(const Field& f, std::int32_t v) noexcept {
     return static_cast<std::uint8_t>(v >= f.lo && v <= f.hi ? v : 0);
 }
 
-Error read_scalar(const Field& f, std::uint32_t number, void* m, Reader& in) {
+// Storage in one piece: a repeated field that starts empty takes room for
+// what follows of it before its first element is stored, instead of growing
+// element by element (which moves every element at each growth and leaves
+// most of the last growth unused).
+
+// Occurrences of tag right after the current value (a run of one repeated
+// field, the way encoders write them), counted over a copy of the reader; the
+// count stops quietly at anything unreadable, which the merge then reports.
+std::size_t count_run(Reader probe, std::uint32_t tag) noexcept {
+    std::size_t n = 0;
+    if (probe.skip(tag)) return 0;
+    while (probe.take_tag(tag)) {
+        ++n;
+        if (probe.skip(tag)) break;
+    }
+    return n;
+}
+
+// The one- or two-byte form of a tag (0 bytes for a longer one).
+struct TagBytes {
+    std::uint8_t b[2] = {};
+    std::size_t n = 0;
+};
+TagBytes tag_bytes(std::uint32_t tag) noexcept {
+    if (tag < 0x80) return {{static_cast<std::uint8_t>(tag), 0}, 1};
+    if (tag < 0x4000) return {{static_cast<std::uint8_t>(tag | 0x80), static_cast<std::uint8_t>(tag >> 7)}, 2};
+    return {};
+}
+
+template <class T>
+Error read_value(const Field& f, Reader& in, T& value) {
+    typename read_as<T>::type v{};
+    if (auto e = read_one(in, v)) return e;
+    if constexpr (std::is_same_v<T, std::uint8_t>) value = clamp_byte(f, v);
+    else value = T(v);
+    return OK;
+}
+
+// A run of a repeated float or double whose tag was just read: the values sit
+// one tag apart, so the run is measured by comparing tag bytes and copied
+// without going through the reader value by value. False, with nothing read,
+// when the first value is cut short or the tag takes more than two bytes;
+// whatever follows the run (another tag, a value cut short, the same tag in a
+// longer form) is left to the loop.
+template <class T>
+bool read_fixed_run(std::vector<T>& list, std::uint32_t tag, Reader& in) {
+    static_assert(std::is_floating_point_v<T>);
+    constexpr std::size_t width = sizeof(T);
+    const TagBytes t = tag_bytes(tag);
+    const std::span<const std::uint8_t> bytes = in.available();
+    if (t.n == 0 || bytes.size() < width) return false;
+    const std::size_t stride = t.n + width;
+    std::size_t n = 1;
+    while ((n + 1) * stride - t.n <= bytes.size() && bytes[n * stride - t.n] == t.b[0] &&
+           (t.n == 1 || bytes[n * stride - 1] == t.b[1]))
+        ++n;
+    const std::size_t first = list.size();
+    list.resize(first + n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* p = bytes.data() + i * stride;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&list[first + i], p, width);
+        } else {
+            Reader one(std::span<const std::uint8_t>(p, width));
+            (void)read_one(one, list[first + i]);
+        }
+    }
+    in.advance(n * stride - t.n);
+    return true;
+}
+
+Error read_scalar(const Field& f, std::uint32_t tag, void* m, Reader& in) {
     return by_type(f.kind, [&](auto t) -> Error {
         using T = typename decltype(t)::type;
-        typename read_as<T>::type v{};
-        if (auto e = read_one(in, v)) return e;
+        if (f.shape == Shape::repeated) {
+            if constexpr (!std::is_same_v<T, bool>) {
+                auto& list = *static_cast<std::vector<T>*>(m);
+                if (list.empty()) list.reserve(1 + count_run(in, tag));
+                // The whole run at once: the same tag is the same field.
+                do {
+                    T value;
+                    if (auto e = read_value(f, in, value)) return e;
+                    list.push_back(std::move(value));
+                } while (in.take_tag(tag));
+            }
+            return OK;
+        }
         T value;
-        if constexpr (std::is_same_v<T, std::uint8_t>) value = clamp_byte(f, v);
-        else value = T(v);
+        if (auto e = read_value(f, in, value)) return e;
         switch (f.shape) {
             case Shape::single: *static_cast<T*>(m) = std::move(value); break;
-            case Shape::block: static_cast<T*>(m)[number - f.number] = value; break;
+            case Shape::block: static_cast<T*>(m)[tag_number(tag) - f.number] = value; break;
             case Shape::optional: *static_cast<std::optional<T>*>(m) = std::move(value); break;
-            case Shape::repeated:
-                if constexpr (!std::is_same_v<T, bool>) static_cast<std::vector<T>*>(m)->push_back(std::move(value));
-                break;
+            case Shape::repeated: break;
         }
         return OK;
     });
@@ -298,7 +381,7 @@ struct FreshRecord {
 };
 
 // A nested message field: length, limit, the nested loop, limit lifted.
-Error read_message(const Field& f, void* m, Reader& in) {
+Error read_one_message(const Field& f, void* m, Reader& in) {
     std::uint64_t len = 0;
     if (auto e = in.read_varint64(len)) return e;
     Limit saved;
@@ -326,7 +409,76 @@ Error read_message(const Field& f, void* m, Reader& in) {
     return e;
 }
 
+// Room for as many elements as the rest of the message holds at the first
+// one's encoded size, and an eighth more, so that elements of about one size
+// are stored in one piece. (Counting them exactly would read one byte of every
+// element ahead of the merge, a cache miss each in a large reply.) Room
+// reserved is not touched until used, so a guess too high costs only address
+// space, and it is bounded by twice the bytes that remain; a guess too low
+// falls back to growing.
+void reserve_elements(const Field& f, std::uint32_t tag, void* m, const Reader& in) {
+    Reader probe = in;
+    std::uint64_t len = 0;
+    const std::uint64_t remaining = in.available().size();
+    if (probe.read_varint64(len) || len > remaining) return;  // the merge reports it
+    const std::uint64_t each = tag_size(tag_number(tag)) + varint_size(len) + len;
+    std::uint64_t n = 1 + remaining / each;
+    n += n / 8;
+    const std::uint64_t bound = 1 + 2 * remaining / f.list->element_size;
+    f.list->reserve(m, static_cast<std::size_t>(n < bound ? n : bound));
+}
+
+Error read_message(const Field& f, std::uint32_t tag, void* m, Reader& in) {
+    if (f.shape != Shape::repeated) return read_one_message(f, m, in);
+    if (f.list->size(m) == 0) reserve_elements(f, tag, m, in);
+    do {
+        if (auto e = read_one_message(f, m, in)) return e;
+    } while (in.take_tag(tag));
+    return OK;
+}
+
+// ---- fast path ----------------------------------------------------------
+// The fields that make up the bulk of large replies, stored without the
+// generic dispatch: singular numbers read straight into their member, runs of
+// repeated floats and doubles copied in one pass. Each case reads, stores and
+// fails exactly as the generic path does; with the fast path off every field
+// takes the generic path.
+
+std::atomic<bool> FAST_PATH{true};
+
+template <class T, class Read>
+Error store(void* m, Read read) noexcept {
+    T v{};
+    if (auto e = read(v)) return e;
+    *static_cast<T*>(m) = v;
+    return OK;
+}
+
+// True when the field was read here (e: how it went); false, with nothing
+// read, when the generic path must read it.
+bool read_fast(const Field& f, std::uint32_t tag, void* m, Reader& in, Error& e) {
+    if (f.shape == Shape::single) {
+        switch (f.kind) {
+            case Kind::float64: e = store<double>(m, [&](double& v) { return in.read_double(v); }); return true;
+            case Kind::float32: e = store<float>(m, [&](float& v) { return in.read_float(v); }); return true;
+            case Kind::int64: e = store<std::int64_t>(m, [&](std::int64_t& v) { return in.read_int64(v); }); return true;
+            case Kind::uint64: e = store<std::uint64_t>(m, [&](std::uint64_t& v) { return in.read_uint64(v); }); return true;
+            case Kind::int32: e = store<std::int32_t>(m, [&](std::int32_t& v) { return in.read_int32(v); }); return true;
+            case Kind::uint32: e = store<std::uint32_t>(m, [&](std::uint32_t& v) { return in.read_uint32(v); }); return true;
+            case Kind::boolean: e = store<bool>(m, [&](bool& v) { return in.read_bool(v); }); return true;
+            default: return false;
+        }
+    }
+    if (f.shape == Shape::repeated) {
+        e = OK;
+        if (f.kind == Kind::float64) return read_fixed_run(*static_cast<std::vector<double>*>(m), tag, in);
+        if (f.kind == Kind::float32) return read_fixed_run(*static_cast<std::vector<float>*>(m), tag, in);
+    }
+    return false;
+}
+
 Error merge_body(const Table& t, void* record, Reader& in) {
+    const bool fast = FAST_PATH.load(std::memory_order_relaxed);
     while (!in.at_end()) {
         std::uint32_t tag = 0;
         if (in.read_tag(tag)) return INTERNAL;
@@ -336,7 +488,11 @@ Error merge_body(const Table& t, void* record, Reader& in) {
         const Field* f = t.find(number);
         if (f != nullptr && type == static_cast<std::uint32_t>(wire_type_of(f->kind))) {
             void* m = f->member(record);
-            if (auto e = f->kind == Kind::message ? read_message(*f, m, in) : read_scalar(*f, number, m, in))
+            if (Error e; fast && read_fast(*f, tag, m, in, e)) {
+                if (e) return e;
+                continue;
+            }
+            if (auto e = f->kind == Kind::message ? read_message(*f, tag, m, in) : read_scalar(*f, tag, m, in))
                 return e;
             continue;
         }
@@ -363,4 +519,7 @@ Error merge_loop(const Table& t, void* record, Reader& in) noexcept {
 }
 
 }  // namespace detail
+
+void set_fast_path(bool on) noexcept { detail::FAST_PATH.store(on, std::memory_order_relaxed); }
+
 }  // namespace halvex::wire

@@ -173,6 +173,8 @@ struct ListOps {
     void* (*at)(void* list, std::size_t i) noexcept;
     void* (*append)(void* list);  // a fresh element at its defaults
     void (*drop_last)(void* list) noexcept;
+    void (*reserve)(void* list, std::size_t count);  // room for count elements in all
+    std::size_t element_size;
 };
 
 // One field record. `member` maps a record to the member's storage (for a
@@ -294,7 +296,8 @@ struct VectorOps {
     static void* at(void* l, std::size_t i) noexcept { return &(*static_cast<std::vector<M>*>(l))[i]; }
     static void* append(void* l) { return &static_cast<std::vector<M>*>(l)->emplace_back(); }
     static void drop_last(void* l) noexcept { static_cast<std::vector<M>*>(l)->pop_back(); }
-    static constexpr ListOps ops{&size, &at, &append, &drop_last};
+    static void reserve(void* l, std::size_t n) { static_cast<std::vector<M>*>(l)->reserve(n); }
+    static constexpr ListOps ops{&size, &at, &append, &drop_last, &reserve, sizeof(M)};
 };
 template <class M>
 struct OptionalOps {
@@ -302,7 +305,8 @@ struct OptionalOps {
     static void* at(void* l, std::size_t) noexcept { return &**static_cast<std::optional<M>*>(l); }
     static void* append(void* l) { return &static_cast<std::optional<M>*>(l)->emplace(); }
     static void drop_last(void* l) noexcept { static_cast<std::optional<M>*>(l)->reset(); }
-    static constexpr ListOps ops{&size, &at, &append, &drop_last};
+    static void reserve(void*, std::size_t) noexcept {}
+    static constexpr ListOps ops{&size, &at, &append, &drop_last, &reserve, sizeof(M)};
 };
 
 template <class C>
@@ -443,6 +447,11 @@ constexpr TableOf<C> table(const Field (&fields)[N]) {
     t.table.move_assign = &detail::RecordOps<C>::move_assign;
     return t;
 }
+
+// The merge loop's fast path, on unless turned off: singular numbers and runs
+// of repeated floating-point values stored without the generic dispatch. The
+// results are the same either way; the switch lets tests compare the two.
+void set_fast_path(bool on) noexcept;
 
 // The non-template walkers (engine.cpp).
 namespace detail {

@@ -19,7 +19,7 @@ Error Reader::read_varint64_slow(std::uint64_t& out) noexcept {
     return Error::of(ErrorKind::incorrect_varint);
 }
 
-Error Reader::read_tag(std::uint32_t& tag) noexcept {
+Error Reader::read_tag_slow(std::uint32_t& tag) noexcept {
     const std::size_t start = pos_;
     std::uint64_t v = 0;
     if (auto e = read_varint64(v)) return e;
@@ -27,6 +27,14 @@ Error Reader::read_tag(std::uint32_t& tag) noexcept {
     if (v > 0xFFFF'FFFFu) return Error::of(ErrorKind::u32_overflow, v);
     tag = static_cast<std::uint32_t>(v);
     return OK;
+}
+
+bool Reader::take_tag_slow(std::uint32_t tag) noexcept {
+    Reader probe = *this;
+    std::uint32_t next = 0;
+    if (probe.at_end() || probe.read_tag(next) || next != tag) return false;
+    pos_ = probe.pos_;
+    return true;
 }
 
 Error Reader::check_length(std::uint64_t n) const noexcept {

@@ -35,16 +35,43 @@ public:
     // True at the limit in force or at the end of the bytes.
     bool at_end() const noexcept { return pos_ >= end(); }
     std::size_t position() const noexcept { return pos_; }
+    // The bytes up to the limit in force (or the end of the bytes), for a
+    // caller that reads a run of values itself and then advances past them.
+    std::span<const std::uint8_t> available() const noexcept {
+        return {data_ + pos_, pos_ < end() ? end() - pos_ : 0};
+    }
+    void advance(std::size_t n) noexcept { pos_ += n; }
     std::span<const std::uint8_t> rest() const noexcept { return {data_ + pos_, size_ - pos_}; }
 
     // A tag: a varint of at most five bytes whose value fits 32 bits.
-    Error read_tag(std::uint32_t& tag) noexcept;
-
-    Error read_varint64(std::uint64_t& out) noexcept {
-        if (pos_ < end() && data_[pos_] < 0x80) {
-            out = data_[pos_++];
+    Error read_tag(std::uint32_t& tag) noexcept {
+        std::uint64_t v = 0;
+        if (short_varint(v)) {
+            tag = static_cast<std::uint32_t>(v);
             return OK;
         }
+        return read_tag_slow(tag);
+    }
+    // Reads the next tag only when it is `tag` (in any encoding), so that a
+    // run of one repeated field is read without going back to the field
+    // lookup; otherwise, and at the end, nothing is read and false comes back.
+    bool take_tag(std::uint32_t tag) noexcept {
+        const std::size_t stop = end();
+        if (pos_ < stop && data_[pos_] < 0x80) {
+            if (data_[pos_] != tag) return false;
+            ++pos_;
+            return true;
+        }
+        if (pos_ + 1 < stop && data_[pos_ + 1] < 0x80) {
+            if ((std::uint32_t{data_[pos_] & 0x7Fu} | std::uint32_t{data_[pos_ + 1]} << 7) != tag) return false;
+            pos_ += 2;
+            return true;
+        }
+        return take_tag_slow(tag);
+    }
+
+    Error read_varint64(std::uint64_t& out) noexcept {
+        if (short_varint(out)) return OK;
         return read_varint64_slow(out);
     }
     // A varint that must fit 32 bits ("Value too large for u32: v").
@@ -143,7 +170,24 @@ public:
 
 private:
     std::size_t end() const noexcept { return limit_ < size_ ? static_cast<std::size_t>(limit_) : size_; }
+    // A varint of one or two bytes (most tags and lengths), read inline;
+    // false, with nothing read, for anything else.
+    bool short_varint(std::uint64_t& out) noexcept {
+        const std::size_t stop = end();
+        if (pos_ < stop && data_[pos_] < 0x80) {
+            out = data_[pos_++];
+            return true;
+        }
+        if (pos_ + 1 < stop && data_[pos_ + 1] < 0x80) {
+            out = std::uint64_t{data_[pos_] & 0x7Fu} | std::uint64_t{data_[pos_ + 1]} << 7;
+            pos_ += 2;
+            return true;
+        }
+        return false;
+    }
     Error read_varint64_slow(std::uint64_t& out) noexcept;
+    Error read_tag_slow(std::uint32_t& tag) noexcept;
+    bool take_tag_slow(std::uint32_t tag) noexcept;
     // Copies n bytes out, or fails with "Unexpected EOF".
     Error take(std::uint8_t* out, std::size_t n) noexcept {
         if (end() - pos_ < n) return Error::of(ErrorKind::unexpected_eof);

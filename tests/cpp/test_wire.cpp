@@ -426,12 +426,42 @@ TEST(WireMerge, ReadingRules) {
         {"an element tag cut inside its limit: internal", hex("7A 02 08 01 7A 01 80"), "非法 protobuf 数据",
          [](const Sample& s) { EXPECT_EQ(s.inners.size(), 1u); }},
         {"lone end group", hex("0C"), "Unexpected wire type", nullptr},
+        // Runs of one repeated field are read at once; whatever ends a run is
+        // read as the loop reads it.
+        {"a run of doubles ends at another field", hex("81 01") + d1 + hex("81 01") + d2 + hex("08 05 81 01") + d1, "",
+         [](const Sample& s) {
+             EXPECT_EQ(s.ds, (std::vector<double>{1.0, 2.0, 1.0}));
+             EXPECT_EQ(s.i32, 5);
+         }},
+        {"a double tag in a longer form goes on with the field", hex("81 01") + d1 + hex("81 81 00") + d2, "",
+         [](const Sample& s) { EXPECT_EQ(s.ds, (std::vector<double>{1.0, 2.0})); }},
+        {"a double cut short ends the run", hex("81 01") + d1 + hex("81 01 00 00"), "Unexpected EOF",
+         [](const Sample& s) { EXPECT_EQ(s.ds, (std::vector<double>{1.0})); }},
+        {"a first double cut short", hex("81 01 00 00"), "Unexpected EOF",
+         [](const Sample& s) { EXPECT_TRUE(s.ds.empty()); }},
+        {"a run of int32 stops at a failing value", hex("90 01 01 90 01 02 90 01 80 80 80 80 08"),
+         "Value too large for i32: 2147483648",
+         [](const Sample& s) { EXPECT_EQ(s.i32s, (std::vector<std::int32_t>{1, 2})); }},
+        {"elements apart keep their order", hex("7A 02 08 01 08 07 7A 00 7A 03 12 01 41"), "",
+         [](const Sample& s) {
+             ASSERT_EQ(s.inners.size(), 3u);
+             EXPECT_EQ(s.inners[0].market, 1);
+             EXPECT_EQ(s.inners[2].code, "A");
+             EXPECT_EQ(s.i32, 7);
+         }},
+        {"scalars fail as they read", hex("08 80 80 80 80 08"), "Value too large for i32: 2147483648", nullptr},
+        {"a double cut short", hex("29 00 00 F0 3F"), "Unexpected EOF", [](const Sample& s) { EXPECT_EQ(s.d, 0.0); }},
     };
-    for (const Case& c : cases) {
-        Sample s;
-        EXPECT_EQ(merge_text(s, c.bytes), c.failure) << c.name;
-        if (c.check) c.check(s);
+    // The fast path and the generic loop read alike.
+    for (bool fast : {true, false}) {
+        set_fast_path(fast);
+        for (const Case& c : cases) {
+            Sample s;
+            EXPECT_EQ(merge_text(s, c.bytes), c.failure) << c.name << (fast ? "" : " (generic)");
+            if (c.check) c.check(s);
+        }
     }
+    set_fast_path(true);
 }
 
 struct Deep {
@@ -439,6 +469,33 @@ struct Deep {
 };
 constexpr Field DEEP_FIELDS[] = {field<&Deep::items>(1, SAMPLE)};
 constexpr TableOf<Deep> DEEP = table<Deep>(DEEP_FIELDS);
+
+TEST(WireMerge, LongRunsAndManyElements) {
+    // Elements of different sizes: the room taken at the first one's size is
+    // too small, so the list grows past it.
+    Deep deep;
+    for (int i = 0; i < 300; ++i) {
+        Sample s;
+        s.i64 = i;
+        s.ds.assign(static_cast<std::size_t>(i % 40), i * 0.5);
+        if (i % 7 == 0) s.txt.assign(static_cast<std::size_t>(i), 'x');
+        deep.items.push_back(s);
+    }
+    const Bytes bytes = encode(DEEP, deep);
+    for (bool fast : {true, false}) {
+        set_fast_path(fast);
+        Deep back;
+        EXPECT_FALSE(merge(DEEP, back, bytes));
+        ASSERT_EQ(back.items.size(), deep.items.size());
+        for (std::size_t i = 0; i < back.items.size(); ++i) {
+            EXPECT_EQ(back.items[i].i64, deep.items[i].i64);
+            EXPECT_EQ(back.items[i].ds, deep.items[i].ds);
+            EXPECT_EQ(back.items[i].txt, deep.items[i].txt);
+        }
+        EXPECT_EQ(encode(DEEP, back), bytes);
+    }
+    set_fast_path(true);
+}
 
 TEST(WireMerge, NestedLimits) {
     // A 2-byte element claims a 5-byte code: a reader failure, past its limit.
@@ -517,8 +574,16 @@ TEST(WireMerge, DamagedInputEndsCleanly) {
     for (int i = 0; i < 5000; ++i) {
         Bytes b = good;
         for (int k = 0; k < 3; ++k) b[rng() % b.size()] = static_cast<std::uint8_t>(rng());
-        Sample r;
-        (void)merge(SAMPLE, r, b);
+        // Whatever the damage, the fast path and the generic loop agree on
+        // the failure and on what was read before it.
+        Sample fast;
+        Sample generic;
+        const std::string fast_failure = merge_text(fast, b);
+        set_fast_path(false);
+        const std::string generic_failure = merge_text(generic, b);
+        set_fast_path(true);
+        EXPECT_EQ(fast_failure, generic_failure);
+        EXPECT_EQ(encode_sample(fast), encode_sample(generic));
     }
 }
 

@@ -308,3 +308,32 @@ def test_failed_operations_leave_objects_free():
     str(t), t.to_dict(), t.ask
     t.ask = [1.0]
     assert t.ask == [1.0]
+
+
+def test_attribute_reads_by_name_match_the_generic_lookup():
+    t = hc.PyTickData()
+    t.last, t.num_trades, t.ask = 1.5, 7, [2.0]
+    # Names built at run time are not the interned field names.
+    assert getattr(t, "".join(["la", "st"])) == 1.5
+    assert getattr(t, "num_" + "trades") == 7
+    assert t.ask == [2.0] and t.to_dict()["last"] == 1.5
+    assert type(t).__name__ == "PyTickData"
+    with pytest.raises(AttributeError) as e:
+        t.nope
+    assert str(e.value) == "'builtins.PyTickData' object has no attribute 'nope'"
+    with pytest.raises(AttributeError):
+        getattr(t, "la\0st")
+
+    # An attribute set on the class afterwards takes precedence, as it would
+    # in the generic lookup.
+    cls = hc.PyTradingTime
+    saved = cls.__dict__["num"]
+    try:
+        cls.num = property(lambda self: "replaced")
+        r = cls()
+        assert r.num == "replaced"
+        assert r.datetime == 0
+    finally:
+        cls.num = saved
+    r.num = 3
+    assert r.num == 3
