@@ -4,16 +4,7 @@
 
 namespace halvex::api {
 
-namespace {
-
-// Market and Exchange share the values 0 to 11; INDX (12) is no exchange.
-messages::Exchange exchange_of(Market market) noexcept {
-    return market == Market::INDX ? messages::Exchange::none : static_cast<messages::Exchange>(market);
-}
-
-}  // namespace
-
-messages::Exchange parse_exchange(std::string_view text) { return exchange_of(parse_market(text)); }
+messages::Exchange parse_exchange(std::string_view text) { return messages::exchange_from_text(text); }
 
 std::string exchange_name(messages::Exchange market) {
     return std::string(messages::exchange_text(market).value_or(std::string_view{}));
@@ -22,7 +13,7 @@ std::string exchange_name(messages::Exchange market) {
 messages::MarketCode build_market_code(std::string_view order_book_id) {
     InstrumentId id = split_order_book_id(order_book_id);
     messages::MarketCode code;
-    code.market = exchange_of(id.market);
+    code.market = messages::exchange_of(id.market);
     code.code = std::move(id.code);
     return code;
 }

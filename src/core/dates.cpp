@@ -349,6 +349,11 @@ CalendarDate today_local(std::int64_t now_ms, std::int32_t offset_seconds) {
 
 // --- Markets ----------------------------------------------------------------
 
+namespace {
+
+// The full upper case of a short name when it is ASCII text of at most
+// max_size bytes; empty otherwise. Market names are ASCII, so a text with any
+// other upper case can match none of them.
 std::optional<std::string> upper_case_ascii_name(std::string_view text, std::size_t max_size) {
     std::string upper;
     for (CharCursor cursor{text}; !cursor.done();) {
@@ -359,6 +364,8 @@ std::optional<std::string> upper_case_ascii_name(std::string_view text, std::siz
     }
     return upper;
 }
+
+}  // namespace
 
 Market parse_market(std::string_view text) {
     const std::optional<std::string> name = upper_case_ascii_name(text, MARKET_NAME_MAX);

@@ -104,11 +104,6 @@ struct InstrumentId {
     Market market = Market::None;
 };
 
-// The full upper case of a short name when it is ASCII text of at most
-// max_size bytes; empty otherwise. Names of markets and periods are ASCII, so
-// a text with any other upper case can match none of them.
-std::optional<std::string> upper_case_ascii_name(std::string_view text, std::size_t max_size);
-
 // The market named by a text in any letter case; Market::None for anything else.
 Market parse_market(std::string_view text);
 // Splits at the points: the first piece names the market, the second is the

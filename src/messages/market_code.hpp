@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/dates.hpp"
 #include "wire/engine.hpp"
 
 namespace halvex::messages {
@@ -47,9 +48,12 @@ enum class DomesticExchange : std::uint8_t {
 };
 inline constexpr std::uint8_t DOMESTIC_EXCHANGE_COUNT = 9;
 
+// The exchange of a market: the same value, with INDX (no exchange) as none.
+Exchange exchange_of(Market market) noexcept;
+
 // Upper-cases the text and compares it whole with the market names; anything
 // else, the empty text included, is Exchange::none. No blank is trimmed.
-Exchange exchange_from_text(std::string_view text) noexcept;
+Exchange exchange_from_text(std::string_view text);
 
 // The lower-case name; none gives the empty text. The absent state has no
 // text form.
