@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "api/codes.hpp"
 #include "core/dates.hpp"
+#include "core/market.hpp"
 
 namespace halvex::api {
 
@@ -18,129 +18,162 @@ std::string optional_date_text(const std::optional<std::int32_t>& date) {
 }  // namespace
 
 records::TickData convert_tick(messages::TickData&& t) {
-    records::TickData r;
-    r.datetime = t.datetime;
-    r.prev_close = t.prev_close;
-    r.num_trades = t.num_trades;
-    r.volume = t.volume;
-    r.total_turnover = t.total_turnover;
     // The phase code of the reply is not carried: the attribute stays empty.
-    r.last = t.last;
-    r.open = t.open;
-    r.high = t.high;
-    r.low = t.low;
-    r.close = t.close;
-    r.open_interest = t.open_interest;
-    r.prev_settlement = t.prev_settlement;
-    r.limit_up = t.limit_up;
-    r.limit_down = t.limit_down;
-    r.ask = std::move(t.ask);
-    r.bid = std::move(t.bid);
-    r.ask_vol = std::move(t.ask_vol);
-    r.bid_vol = std::move(t.bid_vol);
-    r.settlement = t.settlement;
-    return r;
+    return {
+        .datetime = t.datetime,
+        .prev_close = t.prev_close,
+        .num_trades = t.num_trades,
+        .volume = t.volume,
+        .total_turnover = t.total_turnover,
+        .trading_phase_code = {},
+        .last = t.last,
+        .open = t.open,
+        .high = t.high,
+        .low = t.low,
+        .close = t.close,
+        .open_interest = t.open_interest,
+        .prev_settlement = t.prev_settlement,
+        .limit_up = t.limit_up,
+        .limit_down = t.limit_down,
+        .ask = std::move(t.ask),
+        .bid = std::move(t.bid),
+        .ask_vol = std::move(t.ask_vol),
+        .bid_vol = std::move(t.bid_vol),
+        .settlement = t.settlement,
+    };
 }
 
 records::MinOrDayData convert_bar(messages::Bar&& bar) {
     // Field 6 of a bar is not carried.
-    return {bar.datetime, bar.open, bar.high, bar.low, bar.close, bar.volume, bar.total_turnover, bar.open_interest};
+    return {
+        .datetime = bar.datetime,
+        .open = bar.open,
+        .high = bar.high,
+        .low = bar.low,
+        .close = bar.close,
+        .volume = bar.volume,
+        .total_turnover = bar.total_turnover,
+        .open_interest = bar.open_interest,
+    };
 }
-
-records::HistoryInstrumentData convert_history_instrument(messages::HistoryInstrumentData&& h) {
-    return {h.datetime,     h.settlement, h.open_interest, h.prev_close,     h.prev_settlement,
-            h.is_suspended, h.is_st,      h.is_delisted,   h.up_limit_price, h.down_limit_price};
-}
-
-records::TradingTime convert_trading_time(messages::TradingTime&& t) { return {t.datetime, t.num}; }
 
 records::StockInfo convert_stock_info(messages::StockInfo&& s) {
-    return {exchange_name(s.market),
-            std::move(s.code),
-            std::move(s.abbrev_name),
-            std::move(s.name),
-            std::move(s.type),
-            yyyymmdd_to_text(s.listed_date),
-            yyyymmdd_to_text(s.de_listed_date),
-            s.round_lot};
+    return {
+        .market = market_name(s.market),
+        .code = std::move(s.code),
+        .abbrev_name = std::move(s.abbrev_name),
+        .name = std::move(s.name),
+        .type = std::move(s.type),
+        .listed_date = yyyymmdd_to_text(s.listed_date),
+        .de_listed_date = yyyymmdd_to_text(s.de_listed_date),
+        .round_lot = s.round_lot,
+    };
 }
 
 records::FutureInfo convert_future_info(messages::FutureInfo&& f) {
-    return {exchange_name(f.market),
-            std::move(f.code),
-            std::move(f.underlying_target),
-            std::move(f.name),
-            std::move(f.type),
-            optional_date_text(f.listed_date),
-            optional_date_text(f.de_listed_date),
-            std::move(f.settlement),
-            std::move(f.product),
-            f.margin_rate,
-            f.round_lot,
-            f.multiplier,
-            f.commission,
-            std::move(f.commission_unit),
-            f.min_move};
+    return {
+        .market = market_name(f.market),
+        .code = std::move(f.code),
+        .underlying_target = std::move(f.underlying_target),
+        .name = std::move(f.name),
+        .type = std::move(f.type),
+        .listed_date = optional_date_text(f.listed_date),
+        .de_listed_date = optional_date_text(f.de_listed_date),
+        .settlement = std::move(f.settlement),
+        .product = std::move(f.product),
+        .margin_rate = f.margin_rate,
+        .round_lot = f.round_lot,
+        .multiplier = f.multiplier,
+        .commission = f.commission,
+        .commission_unit = std::move(f.commission_unit),
+        .min_move = f.min_move,
+    };
 }
 
 records::TargetInfo convert_target_info(messages::TargetInfo&& t) {
-    return {exchange_name(t.market),
-            std::move(t.code),
-            std::move(t.name),
-            t.target_type,
-            t.multiple,
-            t.min_move,
-            t.trading_fee_open,
-            t.trading_fee_close,
-            t.trading_fee_close_today,
-            std::move(t.trading_fee_unit),
-            t.long_margin,
-            t.short_margin,
-            std::move(t.option_type),
-            std::move(t.call_or_put),
-            t.listed_date,
-            t.last_trading_date,
-            t.de_listed_date,
-            t.exercise_date,
-            t.delivery_date,
-            t.cm_unit,
-            t.exercise_price,
-            t.margin_unit};
+    return {
+        .market = market_name(t.market),
+        .code = std::move(t.code),
+        .name = std::move(t.name),
+        .target_type = t.target_type,
+        .multiple = t.multiple,
+        .min_move = t.min_move,
+        .trading_fee_open = t.trading_fee_open,
+        .trading_fee_close = t.trading_fee_close,
+        .trading_fee_close_today = t.trading_fee_close_today,
+        .trading_fee_unit = std::move(t.trading_fee_unit),
+        .long_margin = t.long_margin,
+        .short_margin = t.short_margin,
+        .option_type = std::move(t.option_type),
+        .call_or_put = std::move(t.call_or_put),
+        .listed_date = t.listed_date,
+        .last_trading_date = t.last_trading_date,
+        .de_listed_date = t.de_listed_date,
+        .exercise_date = t.exercise_date,
+        .delivery_date = t.delivery_date,
+        .cm_unit = t.cm_unit,
+        .exercise_price = t.exercise_price,
+        .margin_unit = t.margin_unit,
+    };
 }
 
 records::IndexCodeInfo convert_index_code_info(messages::IndexCodeInfo&& i) {
-    return {exchange_name(i.market), std::move(i.code), std::move(i.name), std::move(i.block_name), i.weight, i.date};
+    return {
+        .market = market_name(i.market),
+        .code = std::move(i.code),
+        .name = std::move(i.name),
+        .block_name = std::move(i.block_name),
+        .weight = i.weight,
+        .date = i.date,
+    };
 }
 
 records::MainContractInfo convert_main_contract(messages::MainContract&& m) {
-    return {exchange_name(m.market) + "." + m.code, m.date};
+    return {.order_book_id = market_name(m.market) + "." + m.code, .date = m.date};
 }
 
 records::CodeInfo convert_code_info(messages::CodeInfo&& c) {
-    return {exchange_name(c.market),
-            std::move(c.code),
-            std::move(c.trading_code),
-            std::move(c.name),
-            std::move(c.short_en),
-            yyyymmdd_to_text(c.listed_date),
-            yyyymmdd_to_text(c.de_listed_date),
-            std::move(c.trading_hours),
-            c.contract_multiple,
-            c.min_tick};
+    return {
+        .market = market_name(c.market),
+        .code = std::move(c.code),
+        .trading_code = std::move(c.trading_code),
+        .name = std::move(c.name),
+        .short_en = std::move(c.short_en),
+        .listed_date = yyyymmdd_to_text(c.listed_date),
+        .de_listed_date = yyyymmdd_to_text(c.de_listed_date),
+        .trading_hours = std::move(c.trading_hours),
+        .contract_multiple = c.contract_multiple,
+        .min_tick = c.min_tick,
+    };
 }
 
 records::MarginAndCommissionRate convert_margin_and_commission(messages::MarginAndCommissionRate&& rate) {
     const messages::MarginRate& m = rate.margin_rate;
     const messages::CommissionRate& c = rate.commission_rate;
-    return {exchange_name(rate.market_code.market),
-            std::move(rate.market_code.code),
-            {m.long_ratio_by_money, m.long_ratio_by_volume, m.short_ratio_by_money, m.short_ratio_by_volume},
-            {c.open_ratio_by_money, c.open_ratio_by_volume, c.close_ratio_by_money, c.close_ratio_by_volume,
-             c.close_today_ratio_by_money, c.close_today_ratio_by_volume}};
+    return {
+        .market = market_name(rate.market_code.market),
+        .code = std::move(rate.market_code.code),
+        .margin_rate =
+            {
+                .long_ratio_by_money = m.long_ratio_by_money,
+                .long_ratio_by_volume = m.long_ratio_by_volume,
+                .short_ratio_by_money = m.short_ratio_by_money,
+                .short_ratio_by_volume = m.short_ratio_by_volume,
+            },
+        .commission_rate =
+            {
+                .open_ratio_by_money = c.open_ratio_by_money,
+                .open_ratio_by_volume = c.open_ratio_by_volume,
+                .close_ratio_by_money = c.close_ratio_by_money,
+                .close_ratio_by_volume = c.close_ratio_by_volume,
+                .close_today_ratio_by_money = c.close_today_ratio_by_money,
+                .close_today_ratio_by_volume = c.close_today_ratio_by_volume,
+            },
+    };
 }
 
 records::MarketCode convert_market_code(messages::MarketCode&& code) {
-    return {exchange_name(code.market), std::move(code.code)};
+    return {.market = market_name(code.market), .code = std::move(code.code)};
 }
 
 records::FactorData convert_factor_data(messages::FactorData&& reply) {

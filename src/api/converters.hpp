@@ -1,7 +1,10 @@
-// Reply records to the values of the record classes, one record at a time:
-// field by field, lists moved, market codes turned into market texts. The
+// Reply records to the values of the record classes, one record at a time,
+// where the class shows something else than the message: member by member
+// (designated initialisers, so that every member is named), lists moved,
+// market codes turned into market texts, dates into date texts. The
 // functions apply them to each record of a reply, in reply order, as they
-// create the objects.
+// create the objects. A class that shows its message field for field is
+// declared over the message itself and needs no converter.
 #pragma once
 
 #include "core/records/factor_values.hpp"
@@ -16,8 +19,6 @@ namespace halvex::api {
 
 records::TickData convert_tick(messages::TickData&& tick);
 records::MinOrDayData convert_bar(messages::Bar&& bar);
-records::HistoryInstrumentData convert_history_instrument(messages::HistoryInstrumentData&& data);
-records::TradingTime convert_trading_time(messages::TradingTime&& time);
 
 records::StockInfo convert_stock_info(messages::StockInfo&& info);
 records::FutureInfo convert_future_info(messages::FutureInfo&& info);

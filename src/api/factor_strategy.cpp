@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "api/codes.hpp"
-#include "api/functions.hpp"
+#include "api/groups.hpp"
 #include "api/remote.hpp"
 #include "calls/factor_strategy_calls.hpp"
 #include "entity/factor_value_classes.hpp"
@@ -15,7 +15,6 @@ namespace halvex::api {
 
 namespace {
 
-using py::Signature;
 
 template <const auto& Call>
 PyObject* id_by_name(std::string name) {
@@ -24,22 +23,18 @@ PyObject* id_by_name(std::string name) {
     return call_and_convert(Call, request, [](auto&& reply) { return py::int_result(reply.id); });
 }
 
-constexpr Signature GET_STRATEGY_ID{"get_strategy_id", {"name"}};
-PyObject* get_strategy_id(std::string name) {
+HALVEX_FUNCTION(get_strategy_id, std::string name) {
     return id_by_name<calls::call_strategy_get_local_by_name>(std::move(name));
 }
 
-constexpr Signature GET_FACTOR_ID{"get_factor_id", {"name"}};
-PyObject* get_factor_id(std::string name) {
+HALVEX_FUNCTION(get_factor_id, std::string name) {
     return id_by_name<calls::call_person_factor_get_local_by_name>(std::move(name));
 }
 
 // Pairs each date with the value at its position, factor value by factor
 // value. A factor value with fewer values than dates is refused before
 // anything is sent, since some of its dates would have no value.
-constexpr Signature SAVE_CUSTOM_VALUE{"save_custom_value", {"factor_id", "date_list", "py_factor_value_list"}};
-PyObject* save_custom_value(std::int32_t factor_id, std::vector<std::int32_t> date_list,
-                            std::vector<records::FactorValue> py_factor_value_list) {
+HALVEX_FUNCTION(save_custom_value, std::int32_t factor_id, std::vector<std::int32_t> date_list, std::vector<records::FactorValue> py_factor_value_list) {
     for (std::size_t i = 0; i < py_factor_value_list.size(); ++i) {
         const std::size_t values = py_factor_value_list[i].values.size();
         if (values < date_list.size()) {
@@ -52,7 +47,7 @@ PyObject* save_custom_value(std::int32_t factor_id, std::vector<std::int32_t> da
     request.factor_id = factor_id;
     request.local_values.reserve(py_factor_value_list.size() * date_list.size());
     for (const records::FactorValue& value : py_factor_value_list) {
-        const messages::DomesticExchange market = parse_domestic_exchange(value.market_code.market);
+        const DomesticMarket market = wire_domestic_market(value.market_code.market);
         for (std::size_t i = 0; i < date_list.size(); ++i) {
             messages::LocalValue local;
             local.market = market;
@@ -67,8 +62,12 @@ PyObject* save_custom_value(std::int32_t factor_id, std::vector<std::int32_t> da
 
 }  // namespace
 
-PyMethodDef GET_STRATEGY_ID_DEF = py::fast_method<GET_STRATEGY_ID, get_strategy_id>();
-PyMethodDef GET_FACTOR_ID_DEF = py::fast_method<GET_FACTOR_ID, get_factor_id>();
-PyMethodDef SAVE_CUSTOM_VALUE_DEF = py::fast_method<SAVE_CUSTOM_VALUE, save_custom_value>();
+// The registration lists of the two groups. (Adding a function: declare it
+// above with HALVEX_FUNCTION and enter <name>_function in its group.)
+constinit const py::Entry STRATEGY_SERVICE_ENTRIES[] = {&get_strategy_id_function};
+constinit const py::Group STRATEGY_SERVICE_GROUP = STRATEGY_SERVICE_ENTRIES;
+
+constinit const py::Entry PERSON_FACTOR_SERVICE_ENTRIES[] = {&get_factor_id_function, &save_custom_value_function};
+constinit const py::Group PERSON_FACTOR_SERVICE_GROUP = PERSON_FACTOR_SERVICE_ENTRIES;
 
 }  // namespace halvex::api

@@ -1,6 +1,6 @@
 // Remote calls: one request to a terminal service and the wait for its reply.
 //
-// Every remote method is a declaration (RemoteCall below): its service and
+// Every remote method is a declaration (Call below): its service and
 // method texts, how its request becomes the payload body, and the kind of its
 // reply. One non-template operation, remote_call(), does the work for all of
 // them on the calling thread:
@@ -30,6 +30,7 @@
 
 #include "core/protocol.hpp"
 #include "core/reply_slot.hpp"
+#include "wire/engine.hpp"
 #include "wire/writer.hpp"
 
 namespace halvex::calls {
@@ -72,61 +73,102 @@ struct CallSpec {
 [[nodiscard]] ReplySlot::Taken remote_call(const CallSpec& spec, void* request);
 
 // ---- declarations -----------------------------------------------------------
+//
+// Adding a call: one line in the calls header of its service group, naming
+// the service, the method text, the request table (or NO_REQUEST) and the
+// reply table (or STATUS_ONLY):
+//
+//   inline constexpr Call<m::TRADING_DAYS_REQUEST, m::TRADING_DAYS> call_get_trading_days{
+//       DATA_FETCHER, "GetTradingDays"};
+//   inline constexpr Call<m::REAL_TRADE_SUBSCRIBE_REQUEST, STATUS_ONLY> call_real_trade_subscribe{
+//       DATA_FETCHER, "RealTradeSubscribe"};
+//
+// call(request) then returns Reply<M> (the failure Status or the owned reply
+// record), or the Status of a STATUS_ONLY call; a NO_REQUEST call is call().
+// A third argument, a function returning a reply record, gives the record a
+// typed reply starts from (instead of one at its defaults).
 
-// A body sized by its size operation and written by its write operation.
-template <class Req, std::uint64_t (*Size)(Req&) noexcept, void (*Write)(const Req&, wire::Writer&) noexcept>
-inline constexpr RequestCodec BODY_CODEC{
+// A call without a request body: the header section alone.
+struct NoRequest {};
+inline constexpr NoRequest NO_REQUEST{};
+// A call whose reply is a bare Status: err_code 0 on success.
+struct StatusOnly {};
+inline constexpr StatusOnly STATUS_ONLY{};
+
+// The one request codec: the body sized and written by the message table.
+template <const auto& Table>
+inline constexpr RequestCodec TABLE_CODEC{
     [](RequestHeader& header, void* request) noexcept {
-        return request_payload_size(header, Size(*static_cast<Req*>(request)));
+        return request_payload_size(header, wire::detail::size_pass(Table.table, request));
     },
-    [](const void* request, wire::Writer& out) noexcept { Write(*static_cast<const Req*>(request), out); },
+    [](const void* request, wire::Writer& out) noexcept { wire::detail::write_pass(Table.table, request, out); },
 };
 
-// A request whose one operation measures the whole payload, header included.
-template <class Req, std::uint64_t (*PayloadSize)(RequestHeader&, Req&) noexcept,
-          void (*Write)(const Req&, wire::Writer&) noexcept>
-inline constexpr RequestCodec PAYLOAD_CODEC{
-    [](RequestHeader& header, void* request) noexcept { return PayloadSize(header, *static_cast<Req*>(request)); },
-    [](const void* request, wire::Writer& out) noexcept { Write(*static_cast<const Req*>(request), out); },
+namespace detail {
+template <const auto& T>
+struct record_of {
+    using type = typename std::remove_cvref_t<decltype(T)>::record;
 };
+template <const NoRequest& T>
+struct record_of<T> {
+    using type = void;
+};
+template <const StatusOnly& T>
+struct record_of<T> {
+    using type = void;
+};
+}  // namespace detail
 
-// A call with a typed reply, record Rep read by its body reader: yields the
-// reply record or the failure Status. Req void: a call without a request body.
-template <class Req, class Rep, Result<> (*Read)(Rep&, wire::Reader&)>
-struct TypedCall {
+namespace detail {
+template <class Rep>
+struct result_of {
+    using type = Reply<Rep>;
+};
+template <>
+struct result_of<void> {
+    using type = Status;
+};
+}  // namespace detail
+
+template <const auto& RequestTable, const auto& ReplyTable, auto MakeDefault = nullptr>
+struct Call {
+    using Req = typename detail::record_of<RequestTable>::type;
+    using Rep = typename detail::record_of<ReplyTable>::type;
+    // Reply<Rep>, or the Status of a STATUS_ONLY call.
+    using Result = typename detail::result_of<Rep>::type;
+
     std::string_view service;
     std::string_view method;
-    const RequestCodec* codec;
 
-    Reply<Rep> operator()(Req& request) const
+    Result operator()(Req& request) const
         requires(!std::is_void_v<Req>)
     {
         return take(remote_call(spec(), &request));
     }
-    Reply<Rep> operator()() const
+    Result operator()() const
         requires std::is_void_v<Req>
     {
         return take(remote_call(spec(), nullptr));
     }
 
-    constexpr CallSpec spec() const noexcept { return {service, method, codec, &typed_reply_kind<Rep, Read>}; }
+    constexpr CallSpec spec() const noexcept {
+        const RequestCodec* codec = nullptr;
+        if constexpr (!std::is_void_v<Req>) codec = &TABLE_CODEC<RequestTable>;
+        if constexpr (std::is_void_v<Rep>) {
+            return {service, method, codec, nullptr};
+        } else {
+            return {service, method, codec, &reply_kind_of<ReplyTable, MakeDefault>};
+        }
+    }
 
 private:
-    static Reply<Rep> take(ReplySlot::Taken taken) {
-        return Reply<Rep>{std::move(taken.status), std::unique_ptr<Rep>(static_cast<Rep*>(taken.body))};
+    static Result take(ReplySlot::Taken taken) {
+        if constexpr (std::is_void_v<Rep>) {
+            return std::move(taken.status);
+        } else {
+            return Result{std::move(taken.status), std::unique_ptr<Rep>(static_cast<Rep*>(taken.body))};
+        }
     }
-};
-
-// A call whose reply is a bare Status: err_code 0 on success.
-template <class Req>
-struct StatusCall {
-    std::string_view service;
-    std::string_view method;
-    const RequestCodec* codec;
-
-    Status operator()(Req& request) const { return remote_call(spec(), &request).status; }
-
-    constexpr CallSpec spec() const noexcept { return {service, method, codec, nullptr}; }
 };
 
 }  // namespace halvex::calls

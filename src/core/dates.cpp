@@ -7,6 +7,7 @@
 
 #include "core/internal_error.hpp"
 #include "core/request_id.hpp"
+#include "core/utf8.hpp"
 
 namespace halvex {
 
@@ -14,6 +15,9 @@ std::atomic<std::int32_t> UTC_OFFSET_SECONDS{0};
 static_assert(std::atomic<std::int32_t>::is_always_lock_free, "a host may store the offset at any time");
 
 namespace {
+
+using utf8::CharCursor;
+using utf8::count_chars;
 
 constexpr std::int64_t MS_PER_SECOND = 1000;
 constexpr std::int64_t SECONDS_PER_DAY = 86400;
@@ -40,57 +44,6 @@ bool within_calendar(std::int64_t ms) noexcept {
     const std::int64_t seconds = floor_div(ms, MS_PER_SECOND);
     return seconds >= calendar_min_seconds() && seconds <= calendar_max_seconds();
 }
-
-// --- Characters -------------------------------------------------------------
-
-// A malformed byte reads as a value no text character can equal.
-constexpr char32_t MALFORMED_BYTE = 0x110000;
-
-// Reads the UTF-8 character at pos without moving; len receives its byte count.
-char32_t peek_char(std::string_view s, std::size_t pos, std::size_t& len) noexcept {
-    const auto b0 = static_cast<unsigned char>(s[pos]);
-    std::size_t n = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || pos + n > s.size()) {
-        len = 1;
-        return MALFORMED_BYTE + b0;
-    }
-    char32_t c = n == 1 ? b0 : b0 & (0x7F >> n);
-    for (std::size_t i = 1; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(s[pos + i]);
-        if ((b & 0xC0) != 0x80) {
-            len = 1;
-            return MALFORMED_BYTE + b0;
-        }
-        c = (c << 6) | (b & 0x3F);
-    }
-    len = n;
-    return c;
-}
-
-std::size_t count_chars(std::string_view s) noexcept {
-    std::size_t count = 0;
-    for (std::size_t pos = 0, len = 0; pos < s.size(); pos += len, ++count) peek_char(s, pos, len);
-    return count;
-}
-
-struct CharCursor {
-    std::string_view s;
-    std::size_t pos = 0;
-
-    bool done() const noexcept { return pos >= s.size(); }
-    char32_t peek() const noexcept {
-        if (done()) return 0;
-        std::size_t len = 0;
-        return peek_char(s, pos, len);
-    }
-    char32_t next() noexcept {
-        if (done()) return 0;
-        std::size_t len = 0;
-        const char32_t c = peek_char(s, pos, len);
-        pos += len;
-        return c;
-    }
-};
 
 bool is_digit(char32_t c) noexcept { return c >= U'0' && c <= U'9'; }
 
@@ -171,52 +124,6 @@ std::string format_timestamp_at(std::string_view pattern, std::int64_t timestamp
     const CalendarDate date = civil_from_days(floor_div(seconds, SECONDS_PER_DAY));
     return render_time_pattern(pattern, date.year, date.month, date.day, second_of_day / 3600, second_of_day / 60 % 60,
                                second_of_day % 60, floor_mod(local_ms, MS_PER_SECOND));
-}
-
-// --- Markets ----------------------------------------------------------------
-
-struct MarketName {
-    std::string_view name;
-    Market market;
-};
-
-constexpr std::array<MarketName, 12> MARKET_NAMES{{
-    {"SZSE", Market::SZSE},
-    {"SSE", Market::SSE},
-    {"SHFE", Market::SHFE},
-    {"DCE", Market::DCE},
-    {"CZCE", Market::CZCE},
-    {"CFFEX", Market::CFFEX},
-    {"INE", Market::INE},
-    {"GFEX", Market::GFEX},
-    {"NASDAQ", Market::NASDAQ},
-    {"NYSE", Market::NYSE},
-    {"AMEX", Market::AMEX},
-    {"INDX", Market::INDX},
-}};
-
-constexpr std::size_t MARKET_NAME_MAX = 6;
-
-// The upper case of a character when it is ASCII text, else empty. Besides
-// the ASCII letters, these are the only characters whose upper case is ASCII.
-std::string_view ascii_upper_case(char32_t c, char (&ascii)[1]) noexcept {
-    if (c < 0x80) {
-        ascii[0] = (c >= U'a' && c <= U'z') ? static_cast<char>(c - 32) : static_cast<char>(c);
-        return {ascii, 1};
-    }
-    switch (c) {
-        case 0x00DF: return "SS";   // sharp s
-        case 0x0131: return "I";    // dotless i
-        case 0x017F: return "S";    // long s
-        case 0xFB00: return "FF";   // ligatures
-        case 0xFB01: return "FI";
-        case 0xFB02: return "FL";
-        case 0xFB03: return "FFI";
-        case 0xFB04: return "FFL";
-        case 0xFB05:
-        case 0xFB06: return "ST";
-        default: return {};
-    }
 }
 
 }  // namespace
@@ -345,53 +252,6 @@ CalendarDate today_local(std::int64_t now_ms, std::int32_t offset_seconds) {
     const std::int64_t local_ms = now_ms + std::int64_t{offset_seconds} * MS_PER_SECOND;
     if (!within_calendar(local_ms)) internal_error("local datetime out of valid range");
     return civil_from_days(floor_div(local_ms, SECONDS_PER_DAY * MS_PER_SECOND));
-}
-
-// --- Markets ----------------------------------------------------------------
-
-namespace {
-
-// The full upper case of a short name when it is ASCII text of at most
-// max_size bytes; empty otherwise. Market names are ASCII, so a text with any
-// other upper case can match none of them.
-std::optional<std::string> upper_case_ascii_name(std::string_view text, std::size_t max_size) {
-    std::string upper;
-    for (CharCursor cursor{text}; !cursor.done();) {
-        char ascii[1];
-        const std::string_view piece = ascii_upper_case(cursor.next(), ascii);
-        if (piece.empty() || upper.size() + piece.size() > max_size) return std::nullopt;
-        upper += piece;
-    }
-    return upper;
-}
-
-}  // namespace
-
-Market parse_market(std::string_view text) {
-    const std::optional<std::string> name = upper_case_ascii_name(text, MARKET_NAME_MAX);
-    if (!name) return Market::None;
-    for (const MarketName& entry : MARKET_NAMES) {
-        if (entry.name == *name) return entry.market;
-    }
-    return Market::None;
-}
-
-InstrumentId split_order_book_id(std::string_view text) {
-    const std::size_t point = text.find('.');
-    if (point == std::string_view::npos) {
-        internal_error("order_book_id without a market: \"" + std::string(text) + "\"");
-    }
-    const std::string_view rest = text.substr(point + 1);
-    return {std::string(rest.substr(0, rest.find('.'))), parse_market(text.substr(0, point))};
-}
-
-bool is_future_combination_code(const InstrumentId& id) noexcept {
-    const auto market = static_cast<unsigned>(id.market);
-    if (market < static_cast<unsigned>(Market::SHFE) || market > static_cast<unsigned>(Market::GFEX)) return false;
-    const std::string_view code = id.code;
-    if (code.size() < 4 || code.size() > 6) return false;
-    const std::string_view tail = code.substr(code.size() - 4);
-    return tail == "0000" || tail == "0001";
 }
 
 }  // namespace halvex

@@ -1,4 +1,4 @@
-// Dates, times and market codes: the text forms shown to and read from the
+// Dates and times: the text forms shown to and read from the
 // user, and the numbers that travel in messages.
 //
 // Times shown to or read from the user are at UTC plus UTC_OFFSET_SECONDS.
@@ -79,37 +79,5 @@ CalendarDate add_months(const CalendarDate& date, std::int32_t months);
 // reading and the offset.
 CalendarDate today_local();
 CalendarDate today_local(std::int64_t now_ms, std::int32_t offset_seconds);
-
-// Markets of the instrument-kind tests; 0 to 11 are those of the exchange
-// enumeration of the messages. Never sent in a message.
-enum class Market : std::uint8_t {
-    None = 0,
-    SZSE = 1,
-    SSE = 2,
-    SHFE = 3,
-    DCE = 4,
-    CZCE = 5,
-    CFFEX = 6,
-    INE = 7,
-    GFEX = 8,
-    NASDAQ = 9,
-    NYSE = 10,
-    AMEX = 11,
-    INDX = 12,
-};
-
-// A parsed order_book_id "<market>.<code>".
-struct InstrumentId {
-    std::string code;
-    Market market = Market::None;
-};
-
-// The market named by a text in any letter case; Market::None for anything else.
-Market parse_market(std::string_view text);
-// Splits at the points: the first piece names the market, the second is the
-// code, further pieces are ignored. A text without a point is an internal error.
-InstrumentId split_order_book_id(std::string_view text);
-// A futures market with a code of 4 to 6 bytes ending in "0000" or "0001".
-bool is_future_combination_code(const InstrumentId& id) noexcept;
 
 }  // namespace halvex

@@ -106,6 +106,12 @@ wire::Error read_status(Status& status, wire::Reader& in) noexcept {
     return wire::OK;
 }
 
+Result<> parse_message(const wire::Table& table, void* message, wire::Reader& in) noexcept {
+    wire::Error e = wire::detail::merge_loop(table, message, in);
+    if (e) return status_from_protobuf_error(e);
+    return {};
+}
+
 Result<> parse_message(ServiceMessage& message, wire::Reader& in) noexcept {
     return parse_message([](ServiceMessage& m, wire::Reader& r) { return read_service_message(m, r); }, message, in);
 }

@@ -137,9 +137,11 @@ Result<> parse_message(Decoder&& decoder, M& message, wire::Reader& in) noexcept
     if (e) return status_from_protobuf_error(e);
     return {};
 }
+// The same for the merge loop of a table, over a record of its type.
+Result<> parse_message(const wire::Table& table, void* message, wire::Reader& in) noexcept;
 template <class M>
 Result<> parse_message(const wire::TableOf<M>& table, M& message, wire::Reader& in) noexcept {
-    return parse_message([&](M& m, wire::Reader& r) { return wire::merge(table, m, r); }, message, in);
+    return parse_message(table.table, &message, in);
 }
 Result<> parse_message(ServiceMessage& message, wire::Reader& in) noexcept;
 

@@ -4,6 +4,14 @@
 
 namespace halvex {
 
+Result<> read_body(const wire::Table& table, void* message, wire::Reader& in) {
+    wire::Limit saved = 0;
+    if (Result<> opened = open_section(in, saved); !opened) return opened;
+    Result<> result = parse_message(table, message, in);
+    in.pop_limit(saved);
+    return result;
+}
+
 Result<> decode_response(Status& status, wire::Reader& in) {
     return read_nested(status, in, [](Status& s, wire::Reader& r) { return read_status(s, r); });
 }

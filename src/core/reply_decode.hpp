@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "core/protocol.hpp"
@@ -29,13 +30,18 @@ Result<> read_nested(M& message, wire::Reader& in, Decoder&& decoder) {
     in.pop_limit(saved);
     return result;
 }
+// The body reader of every reply message: the section read by the merge loop
+// of the message's table into a record of its type.
+Result<> read_body(const wire::Table& table, void* message, wire::Reader& in);
 template <class M>
 Result<> read_nested(M& message, wire::Reader& in, const wire::TableOf<M>& table) {
-    wire::Limit saved = 0;
-    if (Result<> opened = open_section(in, saved); !opened) return opened;
-    Result<> result = parse_message(table, message, in);
-    in.pop_limit(saved);
-    return result;
+    return read_body(table.table, &message, in);
+}
+// The same as a body reader of one message: its table (a wire::TableOf
+// constant) bound in.
+template <const auto& Table>
+Result<> read_table_body(typename std::remove_cvref_t<decltype(Table)>::record& message, wire::Reader& in) {
+    return read_body(Table.table, &message, in);
 }
 
 // The Status section at the reader's position, merged into status. On

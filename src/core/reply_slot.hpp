@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "core/pending_calls.hpp"
@@ -84,8 +85,8 @@ private:
 std::shared_ptr<ReplySlot> new_reply_slot(const ReplyKind* kind = nullptr);
 inline ReplyHandler reply_handler(const std::shared_ptr<ReplySlot>& slot) { return ReplyHandler(slot); }
 
-// The typed kind of reply message M read by Reader (a body reader such as
-// read_nested_tick_data_list: (M&, wire::Reader&) -> Result<>).
+// The typed kind of reply message M read by Reader ((M&, wire::Reader&) ->
+// Result<>; reply_kind_of below binds the generic one to a table).
 // MakeDefault, when given, makes the default body (the report messages).
 template <class M, Result<> (*Reader)(M&, wire::Reader&), M (*MakeDefault)() = nullptr>
 const ReplyKind* typed_reply_kind() noexcept {
@@ -101,6 +102,15 @@ const ReplyKind* typed_reply_kind() noexcept {
         [](void* body, wire::Reader& in) { return Reader(*static_cast<M*>(body), in); },
     };
     return &KIND;
+}
+
+// The typed kind of the reply message whose table is Table (a
+// wire::TableOf<M> constant): a fresh record (or MakeDefault's), read by the
+// generic body reader (read_body).
+template <const auto& Table, auto MakeDefault = nullptr>
+const ReplyKind* reply_kind_of() noexcept {
+    using M = typename std::remove_cvref_t<decltype(Table)>::record;
+    return typed_reply_kind<M, &read_table_body<Table>, MakeDefault>();
 }
 
 // The result of a typed call: the failure Status, or the owned reply body.

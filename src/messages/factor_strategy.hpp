@@ -1,5 +1,6 @@
 // PersonFactorService and StrategyService messages: the user's own factor
 // values sent for storage, and the factor and strategy looked up by name.
+// (Adding a message: see messages/market_code.hpp.)
 #pragma once
 
 #include <cstdint>
@@ -7,18 +8,22 @@
 #include <vector>
 
 #include "messages/market_code.hpp"
-#include "wire/engine.hpp"
 
 namespace halvex::messages {
 
 // One stored factor value: instrument, date and value.
 struct LocalValue {
-    DomesticExchange market = DomesticExchange::none;
+    DomesticMarket market = DomesticMarket::None;
     std::string code;
     std::int32_t date = 0;
     double value = 0.0;
     std::uint32_t cached_size = 0;
 };
+HALVEX_MESSAGE(LocalValue, LOCAL_VALUE, part,
+               field<&LocalValue::market>(1, enum_of(DOMESTIC_MARKET_COUNT)),
+               field<&LocalValue::code>(2),
+               field<&LocalValue::date>(3),
+               field<&LocalValue::value>(4));
 
 // Elements are object-major: every date of the first object, then of the next.
 struct SaveLocalValueRequest {
@@ -26,12 +31,18 @@ struct SaveLocalValueRequest {
     std::vector<LocalValue> local_values;
     std::uint32_t cached_size = 0;
 };
+HALVEX_MESSAGE(SaveLocalValueRequest, SAVE_LOCAL_VALUE_REQUEST, request,
+               field<&SaveLocalValueRequest::factor_id>(1),
+               field<&SaveLocalValueRequest::local_values>(2, LOCAL_VALUE));
 
-// The name looked up by GetLocalByName of either service.
+// The name looked up by GetLocalByName of either service: one layout for
+// both, the name as field 1, left out when empty.
 struct GetLocalByNameRequest {
     std::string name;
     std::uint32_t cached_size = 0;
 };
+HALVEX_MESSAGE(GetLocalByNameRequest, GET_LOCAL_BY_NAME_REQUEST, request,
+               field<&GetLocalByNameRequest::name>(1));
 
 // Reply of PersonFactorService.GetLocalByName; only the id is read.
 struct LocalFactor {
@@ -47,6 +58,11 @@ struct LocalFactor {
     std::string text_10;
     std::string text_11;
 };
+HALVEX_MESSAGE(LocalFactor, LOCAL_FACTOR, reply,
+               field<&LocalFactor::id>(1),       field<&LocalFactor::text_2>(2),   field<&LocalFactor::text_3>(3),
+               field<&LocalFactor::value_4>(4),  field<&LocalFactor::text_5>(5),   field<&LocalFactor::text_6>(6),
+               field<&LocalFactor::value_7>(7),  field<&LocalFactor::value_8>(8),  field<&LocalFactor::text_9>(9),
+               field<&LocalFactor::text_10>(10), field<&LocalFactor::text_11>(11));
 
 // Reply of StrategyService.GetLocalByName; only the id is read.
 struct LocalStrategy {
@@ -59,18 +75,9 @@ struct LocalStrategy {
     std::string text_7;
     std::string text_8;
 };
-
-extern const wire::TableOf<SaveLocalValueRequest> SAVE_LOCAL_VALUE_REQUEST;
-extern const wire::TableOf<GetLocalByNameRequest> GET_LOCAL_BY_NAME_REQUEST;
-extern const wire::TableOf<LocalFactor> LOCAL_FACTOR;
-extern const wire::TableOf<LocalStrategy> LOCAL_STRATEGY;
-
-std::uint64_t compute_save_local_value_request_size(SaveLocalValueRequest& r) noexcept;
-void write_save_local_value_request(const SaveLocalValueRequest& r, wire::Writer& out) noexcept;
-std::uint64_t compute_get_local_by_name_request_size(GetLocalByNameRequest& r) noexcept;
-void write_get_local_by_name_request(const GetLocalByNameRequest& r, wire::Writer& out) noexcept;
-
-wire::Error merge_local_factor(LocalFactor& m, wire::Reader& in) noexcept;
-wire::Error merge_local_strategy(LocalStrategy& m, wire::Reader& in) noexcept;
+HALVEX_MESSAGE(LocalStrategy, LOCAL_STRATEGY, reply,
+               field<&LocalStrategy::id>(1),     field<&LocalStrategy::text_2>(2), field<&LocalStrategy::text_3>(3),
+               field<&LocalStrategy::text_4>(4), field<&LocalStrategy::text_5>(5), field<&LocalStrategy::text_6>(6),
+               field<&LocalStrategy::text_7>(7), field<&LocalStrategy::text_8>(8));
 
 }  // namespace halvex::messages

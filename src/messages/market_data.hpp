@@ -1,6 +1,7 @@
 // DataFetcher market-data messages: the query requests the data-fetching
 // functions send, and the tick, bar, calendar and factor replies (and the
-// pushed real-time bar) they receive.
+// pushed real-time bar) they receive. (Adding a message: see
+// messages/market_code.hpp.)
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/protocol.hpp"
 #include "messages/market_code.hpp"
-#include "wire/engine.hpp"
 
 namespace halvex::messages {
 
@@ -24,9 +23,10 @@ enum class Period : std::uint8_t { none = 0, second = 1, min = 2, day = 3, week 
 inline constexpr std::uint8_t FQ_COUNT = 3;
 inline constexpr std::uint8_t FQ_ABSENT = 3;
 
-// Upper-case whole-text matches; any other text is none.
-Frequency frequency_from_text(std::string_view text) noexcept;
-Period period_from_text(std::string_view text) noexcept;
+// The value a text names in any letter case (core/market.hpp); any other
+// text is none.
+Frequency frequency_from_text(std::string_view text);
+Period period_from_text(std::string_view text);
 
 // ---- requests -------------------------------------------------------------
 
@@ -37,6 +37,11 @@ struct GetTickDataRequest {
     std::optional<std::int64_t> datetime;
     std::uint32_t cached_size = 0;
 };
+HALVEX_MESSAGE(GetTickDataRequest, GET_TICK_DATA_REQUEST, request,
+               field<&GetTickDataRequest::instrument>(1, MARKET_CODE),
+               field<&GetTickDataRequest::fq>(2, enum_of(FQ_COUNT)),
+               field<&GetTickDataRequest::date>(3),
+               field<&GetTickDataRequest::datetime>(4));
 
 // GetKdata and GetHistoryInstrument; the dates travel as the caller's texts.
 struct KdataRequest {
@@ -50,6 +55,15 @@ struct KdataRequest {
     bool filled_up_zero = false;
     std::uint32_t cached_size = 0;
 };
+HALVEX_MESSAGE(KdataRequest, KDATA_REQUEST, request,
+               field<&KdataRequest::instruments>(1, MARKET_CODE),
+               field<&KdataRequest::frequency>(2, code()),
+               field<&KdataRequest::begin_date>(3),
+               field<&KdataRequest::end_date>(4),
+               field<&KdataRequest::filled_up>(5),
+               field<&KdataRequest::fq>(6, enum_of(FQ_COUNT)),
+               field<&KdataRequest::fre_num>(7),
+               field<&KdataRequest::filled_up_zero>(8));
 
 // GetFactor and GetLocalFactor.
 struct FactorRequest {
@@ -61,18 +75,30 @@ struct FactorRequest {
     bool local = false;
     std::uint32_t cached_size = 0;
 };
+HALVEX_MESSAGE(FactorRequest, FACTOR_REQUEST, request,
+               field<&FactorRequest::factor_name>(1),
+               field<&FactorRequest::instruments>(2, MARKET_CODE),
+               field<&FactorRequest::begin_date>(3),
+               field<&FactorRequest::end_date>(4),
+               field<&FactorRequest::reserved>(5),
+               field<&FactorRequest::local>(6));
 
 // GetStockInfo, GetFutureInfo, GetTargetInfo and GetMarginAndCommission.
 struct InstrumentsRequest {
     std::vector<MarketCode> instruments;
     std::uint32_t cached_size = 0;
 };
+HALVEX_MESSAGE(InstrumentsRequest, INSTRUMENTS_REQUEST, request,
+               field<&InstrumentsRequest::instruments>(1, MARKET_CODE));
 
 struct CodeListRequest {
     std::string block;
     std::int32_t date = 0;
     std::uint32_t cached_size = 0;
 };
+HALVEX_MESSAGE(CodeListRequest, CODE_LIST_REQUEST, request,
+               field<&CodeListRequest::block>(1),
+               field<&CodeListRequest::date>(2));
 
 struct RealTradeSubscribeRequest {
     std::vector<MarketCode> instruments;
@@ -80,13 +106,21 @@ struct RealTradeSubscribeRequest {
     std::int64_t task_id = 0;
     std::uint32_t cached_size = 0;
 };
+HALVEX_MESSAGE(RealTradeSubscribeRequest, REAL_TRADE_SUBSCRIBE_REQUEST, request,
+               field<&RealTradeSubscribeRequest::instruments>(1, MARKET_CODE),
+               field<&RealTradeSubscribeRequest::data_type>(2, code()),
+               field<&RealTradeSubscribeRequest::task_id>(3));
 
 struct TradingDaysRequest {
-    Exchange market = Exchange::none;
+    Market market = Market::None;
     std::int32_t begin_date = 0;
     std::int32_t end_date = 0;
     std::uint32_t cached_size = 0;
 };
+HALVEX_MESSAGE(TradingDaysRequest, TRADING_DAYS_REQUEST, request,
+               field<&TradingDaysRequest::market>(1, enum_of(MARKET_WIRE_COUNT)),
+               field<&TradingDaysRequest::begin_date>(2),
+               field<&TradingDaysRequest::end_date>(3));
 
 struct TradingTimeRequest {
     std::vector<MarketCode> instruments;
@@ -96,6 +130,12 @@ struct TradingTimeRequest {
     std::uint32_t fre_num = 0;
     std::uint32_t cached_size = 0;
 };
+HALVEX_MESSAGE(TradingTimeRequest, TRADING_TIME_REQUEST, request,
+               field<&TradingTimeRequest::instruments>(1, MARKET_CODE),
+               field<&TradingTimeRequest::begin_date>(2),
+               field<&TradingTimeRequest::end_date>(3),
+               field<&TradingTimeRequest::period>(4, code()),
+               field<&TradingTimeRequest::fre_num>(5));
 
 struct MainContractRequest {
     MarketCode instrument;
@@ -103,50 +143,22 @@ struct MainContractRequest {
     std::int32_t end_date = 0;
     std::uint32_t cached_size = 0;
 };
+HALVEX_MESSAGE(MainContractRequest, MAIN_CONTRACT_REQUEST, request,
+               field<&MainContractRequest::instrument>(1, MARKET_CODE),
+               field<&MainContractRequest::begin_date>(2),
+               field<&MainContractRequest::end_date>(3));
 
 struct FutureContractsRequest {
     std::int32_t date = 0;
-    Exchange market = Exchange::none;
+    Market market = Market::None;
     std::string varieties;
     std::uint32_t cached_size = 0;
 };
+HALVEX_MESSAGE(FutureContractsRequest, FUTURE_CONTRACTS_REQUEST, request,
+               field<&FutureContractsRequest::date>(1),
+               field<&FutureContractsRequest::market>(2, enum_of(MARKET_WIRE_COUNT)),
+               field<&FutureContractsRequest::varieties>(3));
 
-extern const wire::TableOf<GetTickDataRequest> GET_TICK_DATA_REQUEST;
-extern const wire::TableOf<KdataRequest> KDATA_REQUEST;
-extern const wire::TableOf<FactorRequest> FACTOR_REQUEST;
-extern const wire::TableOf<InstrumentsRequest> INSTRUMENTS_REQUEST;
-extern const wire::TableOf<CodeListRequest> CODE_LIST_REQUEST;
-extern const wire::TableOf<RealTradeSubscribeRequest> REAL_TRADE_SUBSCRIBE_REQUEST;
-extern const wire::TableOf<TradingDaysRequest> TRADING_DAYS_REQUEST;
-extern const wire::TableOf<TradingTimeRequest> TRADING_TIME_REQUEST;
-extern const wire::TableOf<MainContractRequest> MAIN_CONTRACT_REQUEST;
-extern const wire::TableOf<FutureContractsRequest> FUTURE_CONTRACTS_REQUEST;
-
-// Size passes return the body length and fill every cached size; the write
-// passes then read those sizes, so each runs after its size pass on the same,
-// unchanged record. A write that does not fit leaves the writer !ok().
-std::uint64_t compute_get_tick_data_request_size(GetTickDataRequest& r) noexcept;
-void write_get_tick_data_request(const GetTickDataRequest& r, wire::Writer& out) noexcept;
-std::uint64_t compute_kdata_request_size(KdataRequest& r) noexcept;
-void write_kdata_request(const KdataRequest& r, wire::Writer& out) noexcept;
-std::uint64_t compute_factor_request_size(FactorRequest& r) noexcept;
-void write_factor_request(const FactorRequest& r, wire::Writer& out) noexcept;
-// Unlike the others, the length of the whole remote-call payload: the
-// prefixed request header (whose cached size it fills too), then the body.
-std::uint64_t compute_instruments_request_size(RequestHeader& header, InstrumentsRequest& r) noexcept;
-void write_instruments_request(const InstrumentsRequest& r, wire::Writer& out) noexcept;
-std::uint64_t compute_code_list_request_size(CodeListRequest& r) noexcept;
-void write_code_list_request(const CodeListRequest& r, wire::Writer& out) noexcept;
-std::uint64_t compute_real_trade_subscribe_request_size(RealTradeSubscribeRequest& r) noexcept;
-void write_real_trade_subscribe_request(const RealTradeSubscribeRequest& r, wire::Writer& out) noexcept;
-std::uint64_t compute_trading_days_request_size(TradingDaysRequest& r) noexcept;
-void write_trading_days_request(const TradingDaysRequest& r, wire::Writer& out) noexcept;
-std::uint64_t compute_trading_time_request_size(TradingTimeRequest& r) noexcept;
-void write_trading_time_request(const TradingTimeRequest& r, wire::Writer& out) noexcept;
-std::uint64_t compute_main_contract_request_size(MainContractRequest& r) noexcept;
-void write_main_contract_request(const MainContractRequest& r, wire::Writer& out) noexcept;
-std::uint64_t compute_future_contracts_request_size(FutureContractsRequest& r) noexcept;
-void write_future_contracts_request(const FutureContractsRequest& r, wire::Writer& out) noexcept;
 
 // ---- replies and pushed bars ----------------------------------------------
 
@@ -173,10 +185,30 @@ struct TickData {
     double settlement = 0.0;
     double value_21 = 0.0;
 };
+HALVEX_MESSAGE(TickData, TICK_DATA, reply,
+               field<&TickData::datetime>(1),
+               field<&TickData::prev_close>(2),
+               field<&TickData::num_trades>(3),
+               field<&TickData::volume>(4),
+               field<&TickData::total_turnover>(5),
+               field<&TickData::trading_phase_code>(6),
+               field<&TickData::last>(7),
+               field<&TickData::open>(8),
+               field<&TickData::high>(9),
+               field<&TickData::low>(10),
+               field<&TickData::close>(11),
+               field<&TickData::open_interest>(12),
+               field<&TickData::prev_settlement>(13),
+               field<&TickData::limit_up>(14),
+               field<&TickData::limit_down>(15),
+               field<&TickData::ask>(16),
+               field<&TickData::bid>(17),
+               field<&TickData::ask_vol>(18),
+               field<&TickData::bid_vol>(19),
+               field<&TickData::settlement>(20),
+               field<&TickData::value_21>(21));
 
-struct TickDataList {
-    std::vector<TickData> ticks;
-};
+HALVEX_LIST_MESSAGE(TickDataList, TICK_DATA_LIST, reply, TickData, TICK_DATA);
 
 struct Bar {
     std::int64_t datetime = 0;
@@ -189,21 +221,33 @@ struct Bar {
     double total_turnover = 0.0;
     double open_interest = 0.0;
 };
+HALVEX_MESSAGE(Bar, BAR, part,
+               field<&Bar::datetime>(1),
+               field<&Bar::open>(2),
+               field<&Bar::high>(3),
+               field<&Bar::low>(4),
+               field<&Bar::close>(5),
+               field<&Bar::value_6>(6),
+               field<&Bar::volume>(7),
+               field<&Bar::total_turnover>(8),
+               field<&Bar::open_interest>(9));
 
 struct InstrumentBars {
-    Exchange market = Exchange::none;
+    Market market = Market::None;
     std::string code;
     std::vector<Bar> bars;
 };
+HALVEX_MESSAGE(InstrumentBars, INSTRUMENT_BARS, part,
+               field<&InstrumentBars::market>(1, enum_of(MARKET_WIRE_COUNT)),
+               field<&InstrumentBars::code>(2),
+               field<&InstrumentBars::bars>(3, BAR));
 
-struct KdataList {
-    std::vector<InstrumentBars> instruments;
-};
+HALVEX_LIST_MESSAGE(KdataList, KDATA_LIST, reply, InstrumentBars, INSTRUMENT_BARS);
 
 // Payload of the pushed "RtMinData" and "RtDayData".
 struct RtBar {
     std::int64_t datetime = 0;
-    Exchange market = Exchange::none;
+    Market market = Market::None;
     std::string code;
     double open = 0.0;
     double high = 0.0;
@@ -214,47 +258,47 @@ struct RtBar {
     double total_turnover = 0.0;
     double open_interest = 0.0;
 };
+HALVEX_MESSAGE(RtBar, RT_BAR, pushed,
+               field<&RtBar::datetime>(1),
+               field<&RtBar::market>(2, enum_of(MARKET_WIRE_COUNT)),
+               field<&RtBar::code>(3),
+               field<&RtBar::open>(4),
+               field<&RtBar::high>(5),
+               field<&RtBar::low>(6),
+               field<&RtBar::close>(7),
+               field<&RtBar::settlement>(8),
+               field<&RtBar::volume>(9),
+               field<&RtBar::total_turnover>(10),
+               field<&RtBar::open_interest>(11));
 
 struct TradingDays {
     std::vector<std::int32_t> days;  // yyyymmdd
 };
+HALVEX_MESSAGE(TradingDays, TRADING_DAYS, reply,
+               field<&TradingDays::days>(1));
 
 struct TradingTime {
     std::int64_t datetime = 0;
     std::int32_t num = 0;
 };
+HALVEX_MESSAGE(TradingTime, TRADING_TIME, part,
+               field<&TradingTime::datetime>(1),
+               field<&TradingTime::num>(2));
 
-struct TradingTimeList {
-    std::vector<TradingTime> times;
-};
+HALVEX_LIST_MESSAGE(TradingTimeList, TRADING_TIME_LIST, reply, TradingTime, TRADING_TIME);
 
 struct DoubleList {
     std::vector<double> values;
 };
+HALVEX_MESSAGE(DoubleList, DOUBLE_LIST, part,
+               field<&DoubleList::values>(1));
 
 struct FactorData {
     std::vector<std::int32_t> dates;
     std::vector<DoubleList> values;
 };
-
-extern const wire::TableOf<TickData> TICK_DATA;
-extern const wire::TableOf<TickDataList> TICK_DATA_LIST;
-extern const wire::TableOf<Bar> BAR;
-extern const wire::TableOf<KdataList> KDATA_LIST;
-extern const wire::TableOf<RtBar> RT_BAR;
-extern const wire::TableOf<TradingDays> TRADING_DAYS;
-extern const wire::TableOf<TradingTimeList> TRADING_TIME_LIST;
-extern const wire::TableOf<FactorData> FACTOR_DATA;
-
-// Merge operations: read fields into a record at its defaults until the end
-// of the input. An internal failure comes back as ErrorKind::internal.
-wire::Error merge_tick_data(TickData& m, wire::Reader& in) noexcept;
-wire::Error merge_tick_data_list(TickDataList& m, wire::Reader& in) noexcept;
-wire::Error merge_bar(Bar& m, wire::Reader& in) noexcept;
-wire::Error merge_kdata_list(KdataList& m, wire::Reader& in) noexcept;
-wire::Error merge_rt_bar(RtBar& m, wire::Reader& in) noexcept;
-wire::Error merge_trading_days(TradingDays& m, wire::Reader& in) noexcept;
-wire::Error merge_trading_time_list(TradingTimeList& m, wire::Reader& in) noexcept;
-wire::Error merge_factor_data(FactorData& m, wire::Reader& in) noexcept;
+HALVEX_MESSAGE(FactorData, FACTOR_DATA, reply,
+               field<&FactorData::dates>(1),
+               field<&FactorData::values>(2, DOUBLE_LIST));
 
 }  // namespace halvex::messages

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "py/errors.hpp"
+#include "py/record.hpp"
 
 namespace halvex::py {
 
@@ -215,6 +216,14 @@ int add_function(PyObject* module, PyMethodDef* def) {
     int rc = add_to_module(module, def->ml_name, fn);
     Py_DECREF(fn);
     return rc;
+}
+
+int add_group(PyObject* module, Group group) {
+    for (const Entry& e : group) {
+        const int rc = e.cls != nullptr ? add_class(module, *e.cls) : add_function(module, e.function);
+        if (rc < 0) return -1;
+    }
+    return 0;
 }
 
 }  // namespace halvex::py

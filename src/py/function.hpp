@@ -5,6 +5,7 @@
 #include "py/python.hpp"
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -57,5 +58,22 @@ int add_to_module(PyObject* module, const char* name, PyObject* obj);
 
 // new_function + add_to_module.
 int add_function(PyObject* module, PyMethodDef* def);
+
+struct RecordClass;
+
+// One step of a registration: a record class or a function.
+struct Entry {
+    constexpr Entry(const RecordClass* cls) noexcept : cls(cls) {}
+    constexpr Entry(PyMethodDef* function) noexcept : function(function) {}
+    const RecordClass* cls = nullptr;
+    PyMethodDef* function = nullptr;
+};
+
+// A service group's registration list, added in its order.
+using Group = std::span<const Entry>;
+
+// Adds each class and function of the group; the first failure ends it.
+// Returns 0 or -1 with an exception set.
+int add_group(PyObject* module, Group group);
 
 }  // namespace halvex::py

@@ -1,9 +1,16 @@
-// Defining a module-level function: its signature (name and parameter names)
-// and a plain C++ body whose parameter types give the argument kinds.
+// Defining a module-level function: one declaration, its Python name, then
+// its parameters as a plain C++ parameter list (the types give the argument
+// kinds, the names the Python parameter names), then its body:
 //
-//   constexpr Signature GET_TICK{"get_tick", {"order_book_id", "date", "datetime", "fq"}};
-//   PyObject* get_tick(std::string order_book_id, std::string date, std::int64_t datetime, std::int32_t fq);
-//   PyMethodDef GET_TICK_DEF = fast_method<GET_TICK, get_tick>();
+//   HALVEX_FUNCTION(get_trading_days, std::string market, std::string begin_date, std::string end_date) {
+//       ...
+//       return py::int_list_result(days);
+//   }
+//
+// It defines `get_trading_days_function`, the method-table entry (with the
+// text signature "get_trading_days(market, begin_date, end_date)"), which the
+// service group's registration list names. A function without parameters is
+// HALVEX_FUNCTION(name) and takes no arguments at all.
 //
 // The template only matches the call shape, extracts each parameter with the
 // kind of its C++ type and calls the body; everything else is non-template
@@ -44,14 +51,18 @@ namespace halvex::py {
 template <std::size_t N>
 struct Signature {
     const char* name;
-    const char* params[N];
+    std::array<const char*, N> params;
 
-    constexpr Params shape() const noexcept { return {name, params, N}; }
+    constexpr Params shape() const noexcept { return {name, params.data(), N}; }
 };
 
-// A function without parameters.
-struct NoArgs {
-    const char* name;
+// A text as a template argument.
+template <std::size_t L>
+struct FixedText {
+    char text[L];
+    constexpr FixedText(const char (&s)[L]) noexcept {
+        for (std::size_t i = 0; i < L; ++i) text[i] = s[i];
+    }
 };
 
 // ValueError with err_msg as its only argument.
@@ -71,24 +82,84 @@ template <const auto& S>
 constexpr auto signature_doc() noexcept {
     constexpr std::size_t length = [] {
         std::size_t n = text_length(S.name) + 2 + 5;  // "(" ")" "\n--\n\n"
-        if constexpr (requires { S.params; }) {
-            for (std::size_t i = 0; i < std::size(S.params); ++i) n += text_length(S.params[i]) + (i > 0 ? 2 : 0);
-        }
+        for (std::size_t i = 0; i < std::size(S.params); ++i) n += text_length(S.params[i]) + (i > 0 ? 2 : 0);
         return n;
     }();
     std::array<char, length + 1> doc{};
     char* at = doc.data();
     append_text(at, S.name);
     append_text(at, "(");
-    if constexpr (requires { S.params; }) {
-        for (std::size_t i = 0; i < std::size(S.params); ++i) {
-            if (i > 0) append_text(at, ", ");
-            append_text(at, S.params[i]);
-        }
+    for (std::size_t i = 0; i < std::size(S.params); ++i) {
+        if (i > 0) append_text(at, ", ");
+        append_text(at, S.params[i]);
     }
     append_text(at, ")\n--\n\n");
     return doc;
 }
+
+// ---- parameter names from the parameter list's text -------------------------
+// "std::vector<std::string> order_book_ids, std::int32_t fq": the pieces
+// between top-level commas, each named by its last identifier.
+
+constexpr bool is_name_char(char c) noexcept {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+constexpr std::size_t param_count(const char* list) noexcept {
+    std::size_t n = 0, depth = 0;
+    bool any = false;
+    for (const char* p = list; *p != '\0'; ++p) {
+        if (*p == '<' || *p == '(' || *p == '[' || *p == '{') ++depth;
+        else if (*p == '>' || *p == ')' || *p == ']' || *p == '}') --depth;
+        else if (*p == ',' && depth == 0) ++n;
+        if (*p != ' ') any = true;
+    }
+    return any ? n + 1 : 0;
+}
+
+// The names, each ended by a NUL, one after the other.
+template <FixedText List>
+struct ParamNames {
+    static constexpr std::size_t count = param_count(List.text);
+    static constexpr std::size_t size = sizeof(List.text);
+    struct Parsed {
+        std::array<char, size> text{};
+        std::array<std::size_t, count> start{};
+    };
+    static constexpr Parsed parsed = [] {
+        Parsed out{};
+        std::size_t at = 0, depth = 0, piece_end = 0, index = 0;
+        const char* s = List.text;
+        auto take = [&](std::size_t end) {
+            // The last identifier before end.
+            std::size_t last = end;
+            while (last > 0 && !is_name_char(s[last - 1])) --last;
+            std::size_t first = last;
+            while (first > 0 && is_name_char(s[first - 1])) --first;
+            out.start[index++] = at;
+            for (std::size_t i = first; i < last; ++i) out.text[at++] = s[i];
+            out.text[at++] = '\0';
+        };
+        for (std::size_t i = 0; s[i] != '\0'; ++i) {
+            const char c = s[i];
+            if (c == '<' || c == '(' || c == '[' || c == '{') ++depth;
+            else if (c == '>' || c == ')' || c == ']' || c == '}') --depth;
+            else if (c == ',' && depth == 0) take(i);
+            piece_end = i + 1;
+        }
+        if (count > 0) take(piece_end);
+        return out;
+    }();
+};
+
+template <FixedText Name, FixedText List>
+constexpr Signature<ParamNames<List>::count> parse_signature() noexcept {
+    using P = ParamNames<List>;
+    Signature<P::count> sig{Name.text, {}};
+    for (std::size_t i = 0; i < P::count; ++i) sig.params[i] = P::parsed.text.data() + P::parsed.start[i];
+    return sig;
+}
+
 
 // ---- argument kinds ----------------------------------------------------------
 
@@ -174,18 +245,17 @@ PyCFunction as_cfunction(F* entry) noexcept {
 
 }  // namespace detail
 
-// The method-table entry of a function with parameters (fast call with keywords).
+// The method-table entry of a function: a fast call with keywords, or one
+// taking no arguments when there are no parameters.
 template <const auto& S, auto Body>
-PyMethodDef fast_method() noexcept {
+PyMethodDef method_def() noexcept {
     static constexpr auto doc = detail::signature_doc<S>();
-    return {S.name, detail::as_cfunction(&detail::fast_entry<S, Body>), METH_FASTCALL | METH_KEYWORDS, doc.data()};
-}
-
-// The method-table entry of a function without parameters.
-template <const NoArgs& S, auto Body>
-PyMethodDef noargs_method() noexcept {
-    static constexpr auto doc = detail::signature_doc<S>();
-    return {S.name, detail::as_cfunction(&detail::noargs_entry<Body>), METH_NOARGS, doc.data()};
+    if constexpr (std::size(S.params) == 0) {
+        return {S.name, detail::as_cfunction(&detail::noargs_entry<Body>), METH_NOARGS, doc.data()};
+    } else {
+        return {S.name, detail::as_cfunction(&detail::fast_entry<S, Body>), METH_FASTCALL | METH_KEYWORDS,
+                doc.data()};
+    }
 }
 
 // ---- result kinds ---------------------------------------------------------------
@@ -233,3 +303,10 @@ PyObject* nested_list(std::vector<Group>&& groups, Inner&& inner) noexcept {
 }
 
 }  // namespace halvex::py
+
+// The declaration of a function (see the head of this file).
+#define HALVEX_FUNCTION(name, ...)                                                                  \
+    PyObject* name(__VA_ARGS__);                                                                    \
+    constexpr auto name##_signature = ::halvex::py::detail::parse_signature<#name, #__VA_ARGS__>(); \
+    PyMethodDef name##_function = ::halvex::py::method_def<name##_signature, name>();               \
+    PyObject* name(__VA_ARGS__)

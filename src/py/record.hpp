@@ -2,22 +2,24 @@
 // Python heap type `builtins.PyX` with one read-write attribute per field,
 // `__new__` without arguments, `__str__` (debug text) and `to_dict`.
 //
-// Declaring a class (see src/entity/):
+// Declaring a class: one line in a header of src/entity, over a plain record
+// struct (in src/core/records, or the reply message itself where the class
+// shows that message field for field), listing the members that become
+// attributes in attribute order:
 //
-//   // a header of src/entity (market_classes.hpp): ties the record type to
-//   // its class object; include it wherever the type is converted
-//   HALVEX_RECORD_CLASS(records::MarketCode, MARKET_CODE_CLASS)
+//   HALVEX_RECORD_CLASS(records::MarketCode, MARKET_CODE_CLASS, "PyMarketCode", market, code)
 //
-//   // a .cpp of src/entity, inside namespace halvex::entity:
-//   constexpr py::Field MARKET_CODE_FIELDS[] = {
-//       HALVEX_FIELD(records::MarketCode, market),
-//       HALVEX_FIELD(records::MarketCode, code),
-//   };
-//   HALVEX_DEFINE_RECORD_CLASS(records::MarketCode, MARKET_CODE_CLASS, "PyMarketCode", MARKET_CODE_FIELDS);
+// A member whose type is a declared record class is a nested record, a
+// std::vector of one a list of records (declare the element class first):
 //
-// (HALVEX_DEFINE_CLASS with a ClassShape makes a class without __str__ and
-// to_dict, or one without a constructor.) Register it with add_class(module,
-// entity::MARKET_CODE_CLASS); a class never added is built on first use.
+//   HALVEX_RECORD_CLASS(records::MarginAndCommissionRate, MARGIN_AND_COMMISSION_RATE_CLASS,
+//                       "PyMarginAndCommissionRate", market, code, margin_rate, commission_rate)
+//
+// HALVEX_RECORD_CLASS_SHAPED takes a ClassShape (ConstructorOnly: __new__
+// only) before the members; HALVEX_NAME_ONLY_CLASS makes a class that is a
+// name only. Include the header wherever the type is converted, and enter the
+// class in its service group's registration list (src/api); a class never
+// added is built on first use.
 //
 // The field kind follows from the member's C++ type (kind_of); a member whose
 // type is a declared record, or a std::vector of one, is a nested record or a
@@ -361,27 +363,55 @@ PyObject* to_python(const T& value) noexcept {
 
 }  // namespace halvex::py
 
-// Ties a record type to its class object (declared in namespace halvex::entity).
-#define HALVEX_RECORD_CLASS(Type, NAME)                                                  \
-    namespace halvex::entity {                                                           \
-    extern const ::halvex::py::RecordClass NAME;                                         \
-    }                                                                                    \
-    namespace halvex::py {                                                               \
-    template <>                                                                          \
-    inline constexpr bool is_record<::halvex::Type> = true;                              \
-    template <>                                                                          \
-    inline constexpr const RecordClass* record_class_of<::halvex::Type> = &::halvex::entity::NAME; \
-    }
+// ---------------------------------------------------------------------------
+// The declaration of a class (see the head of this file).
+
+// Repeats macro(ctx, x) for each further argument (up to 256 of them).
+#define HALVEX_PARENS ()
+#define HALVEX_EXPAND(...) HALVEX_EXPAND4(HALVEX_EXPAND4(HALVEX_EXPAND4(HALVEX_EXPAND4(__VA_ARGS__))))
+#define HALVEX_EXPAND4(...) HALVEX_EXPAND3(HALVEX_EXPAND3(HALVEX_EXPAND3(HALVEX_EXPAND3(__VA_ARGS__))))
+#define HALVEX_EXPAND3(...) HALVEX_EXPAND2(HALVEX_EXPAND2(HALVEX_EXPAND2(HALVEX_EXPAND2(__VA_ARGS__))))
+#define HALVEX_EXPAND2(...) HALVEX_EXPAND1(HALVEX_EXPAND1(HALVEX_EXPAND1(HALVEX_EXPAND1(__VA_ARGS__))))
+#define HALVEX_EXPAND1(...) __VA_ARGS__
+#define HALVEX_FOR_EACH(macro, ctx, ...) __VA_OPT__(HALVEX_EXPAND(HALVEX_FOR_EACH_STEP(macro, ctx, __VA_ARGS__)))
+#define HALVEX_FOR_EACH_STEP(macro, ctx, first, ...) \
+    macro(ctx, first) __VA_OPT__(HALVEX_FOR_EACH_AGAIN HALVEX_PARENS(macro, ctx, __VA_ARGS__))
+#define HALVEX_FOR_EACH_AGAIN() HALVEX_FOR_EACH_STEP
 
 // One table entry; the attribute is named as the member.
-#define HALVEX_FIELD(Type, member) ::halvex::py::field<&::halvex::Type::member>(#member)
+#define HALVEX_RECORD_FIELD(Type, member) ::halvex::py::field<&::halvex::Type::member>(#member),
 
-// Defines the class object (inside namespace halvex::entity).
-#define HALVEX_DEFINE_CLASS(Type, NAME, py_name, fields, shape)                                     \
-    constinit const ::halvex::py::RecordClass NAME {                                                \
-        py_name, fields, ::halvex::py::detail::VALUE_OPS<::halvex::Type>, shape,                    \
-            ::halvex::py::detail::ENTRIES<NAME>                                                     \
+// Defines the field table and the class object NAME (in namespace
+// halvex::entity) of record type Type (a type in namespace halvex), and ties
+// the type to its class. At namespace scope, outside any namespace.
+#define HALVEX_RECORD_CLASS_SHAPED(Type, NAME, py_name, shape, ...)                                       \
+    namespace halvex::entity {                                                                           \
+    inline constexpr ::halvex::py::Field NAME##_FIELDS[] = {                                              \
+        HALVEX_FOR_EACH(HALVEX_RECORD_FIELD, Type, __VA_ARGS__)};                                         \
+    inline constinit const ::halvex::py::RecordClass NAME{py_name, NAME##_FIELDS,                         \
+                                                          ::halvex::py::detail::VALUE_OPS<::halvex::Type>, \
+                                                          shape, ::halvex::py::detail::ENTRIES<NAME>};     \
+    }                                                                                                    \
+    HALVEX_TIE_RECORD_CLASS(Type, NAME)
+
+// A class with __new__, __str__ and to_dict, one attribute per member listed.
+#define HALVEX_RECORD_CLASS(Type, NAME, py_name, ...) \
+    HALVEX_RECORD_CLASS_SHAPED(Type, NAME, py_name, ::halvex::py::ClassShape::Record, __VA_ARGS__)
+
+// A class that is a name only: no constructor, attributes or methods.
+#define HALVEX_NAME_ONLY_CLASS(Type, NAME, py_name)                                                           \
+    namespace halvex::entity {                                                                               \
+    inline constinit const ::halvex::py::RecordClass NAME{py_name, std::span<const ::halvex::py::Field>{},    \
+                                                          ::halvex::py::detail::VALUE_OPS<::halvex::Type>,     \
+                                                          ::halvex::py::ClassShape::Bare,                      \
+                                                          ::halvex::py::detail::ENTRIES<NAME>};                \
+    }                                                                                                        \
+    HALVEX_TIE_RECORD_CLASS(Type, NAME)
+
+#define HALVEX_TIE_RECORD_CLASS(Type, NAME)                                                              \
+    namespace halvex::py {                                                                               \
+    template <>                                                                                          \
+    inline constexpr bool is_record<::halvex::Type> = true;                                              \
+    template <>                                                                                          \
+    inline constexpr const RecordClass* record_class_of<::halvex::Type> = &::halvex::entity::NAME;       \
     }
-
-#define HALVEX_DEFINE_RECORD_CLASS(Type, NAME, py_name, fields) \
-    HALVEX_DEFINE_CLASS(Type, NAME, py_name, fields, ::halvex::py::ClassShape::Record)

@@ -43,17 +43,17 @@
 //   REPLACE  a nested message (single or optional) decoded into a fresh record
 //            that replaces the held one, only once it decoded successfully
 //
-// Worked example (a header declares the records and the tables, one .cpp of
-// the message group defines the tables; tables are constant-initialised, so
-// one table may name another from any translation unit):
+// Worked example (wire/message.hpp declares a table and registers it in one
+// line; the walkers are called through the generic entry points below):
 //
-//   // messages/market.hpp
 //   struct MarketCode {
 //       std::uint8_t market = 0;          // Exchange, 12 values, absent = 12
 //       std::string code;
 //       std::uint32_t cached_size = 0;
 //   };
-//   extern const wire::TableOf<MarketCode> MARKET_CODE;
+//   HALVEX_MESSAGE(MarketCode, MARKET_CODE, part,
+//                  wire::field<&MarketCode::market>(1, wire::enum_of(12)),
+//                  wire::field<&MarketCode::code>(2));
 //
 //   struct KdataRequest {
 //       std::vector<MarketCode> instruments;
@@ -63,42 +63,16 @@
 //       std::uint32_t fre_num = 0;
 //       std::uint32_t cached_size = 0;
 //   };
-//   extern const wire::TableOf<KdataRequest> KDATA_REQUEST;
+//   HALVEX_MESSAGE(KdataRequest, KDATA_REQUEST, request,
+//                  wire::field<&KdataRequest::instruments>(1, MARKET_CODE),
+//                  wire::field<&KdataRequest::frequency>(2, wire::code()),
+//                  wire::field<&KdataRequest::begin_date>(3),
+//                  wire::field<&KdataRequest::fq>(6, wire::enum_of(3)),
+//                  wire::field<&KdataRequest::fre_num>(7));
 //
-//   struct TickData { std::int64_t datetime = 0; std::vector<double> ask; };
-//   struct TickDataList { std::vector<TickData> ticks; };
-//   extern const wire::TableOf<TickDataList> TICK_DATA_LIST;
-//
-//   // messages/market.cpp
-//   namespace {
-//   constexpr wire::Field MARKET_CODE_FIELDS[] = {
-//       wire::field<&MarketCode::market>(1, wire::enum_of(12)),
-//       wire::field<&MarketCode::code>(2),
-//   };
-//   constexpr wire::Field KDATA_REQUEST_FIELDS[] = {
-//       wire::field<&KdataRequest::instruments>(1, MARKET_CODE),
-//       wire::field<&KdataRequest::frequency>(2, wire::code()),
-//       wire::field<&KdataRequest::begin_date>(3),
-//       wire::field<&KdataRequest::fq>(6, wire::enum_of(3)),
-//       wire::field<&KdataRequest::fre_num>(7),
-//   };
-//   constexpr wire::Field TICK_DATA_FIELDS[] = {
-//       wire::field<&TickData::datetime>(1),
-//       wire::field<&TickData::ask>(16),              // repeated double, 2-byte tag
-//   };
-//   constexpr auto TICK_DATA = wire::table<TickData>(TICK_DATA_FIELDS);
-//   constexpr wire::Field TICK_DATA_LIST_FIELDS[] = {
-//       wire::field<&TickDataList::ticks>(1, TICK_DATA),
-//   };
-//   }  // namespace
-//   constexpr wire::TableOf<MarketCode> MARKET_CODE = wire::table<MarketCode>(MARKET_CODE_FIELDS);
-//   constexpr wire::TableOf<KdataRequest> KDATA_REQUEST = wire::table<KdataRequest>(KDATA_REQUEST_FIELDS);
-//   constexpr wire::TableOf<TickDataList> TICK_DATA_LIST = wire::table<TickDataList>(TICK_DATA_LIST_FIELDS);
-//
-//   // the operations are thin calls of the generic entry points
-//   std::uint64_t compute_kdata_request_size(KdataRequest& r) { return wire::compute_size(KDATA_REQUEST, r); }
-//   void write_kdata_request(const KdataRequest& r, wire::Writer& w) { (void)wire::write(KDATA_REQUEST, r, w); }
-//   wire::Error merge_tick_data_list(TickDataList& m, wire::Reader& r) { return wire::merge(TICK_DATA_LIST, m, r); }
+//   std::uint64_t n = wire::compute_size(KDATA_REQUEST, request);   // then
+//   (void)wire::write(KDATA_REQUEST, request, writer);
+//   wire::Error e = wire::merge(MARKET_CODE, code, reader);
 //
 // Fields must be listed in ascending field-number order (checked at compile
 // time). Texts are validated as UTF-8 on read. Merge failures come back as a
@@ -209,6 +183,7 @@ struct Table {
 // are type-checked.
 template <class C>
 struct TableOf {
+    using record = C;
     Table table;
 };
 

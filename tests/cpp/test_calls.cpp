@@ -59,11 +59,11 @@ std::string join(const std::vector<std::int32_t>& v) {
     return out;
 }
 
-MarketCode code_of(Exchange market, std::string code) { return MarketCode{market, std::move(code), 0}; }
+MarketCode code_of(Market market, std::string code) { return MarketCode{market, std::move(code), 0}; }
 
 KdataRequest one_day_kdata() {
     KdataRequest r;
-    r.instruments = {code_of(Exchange::sse, "600000")};
+    r.instruments = {code_of(Market::SSE, "600000")};
     r.frequency = Frequency::day;
     r.begin_date = "2024-01-02";
     r.end_date = "2024-01-31";
@@ -75,7 +75,7 @@ KdataRequest one_day_kdata() {
 FactorRequest pe_factor(bool local) {
     FactorRequest r;
     r.factor_name = "pe";
-    r.instruments = {code_of(Exchange::sse, "600000")};
+    r.instruments = {code_of(Market::SSE, "600000")};
     r.begin_date = 20240101;
     r.end_date = 20240131;
     r.local = local;
@@ -113,10 +113,10 @@ std::vector<GoldenCall> golden_calls() {
          hex("0A 0A") + sse_600000 + hex("10 01 18 E6 AD D3 09"),
          prefixed(hex("0A 0B 08 01 39 00 00 00 00 00 00 25 40")),
          [] {
-             GetTickDataRequest r{code_of(Exchange::sse, "600000"), 1, 20240102, std::nullopt, 0};
+             GetTickDataRequest r{code_of(Market::SSE, "600000"), 1, 20240102, std::nullopt, 0};
              return shown(call_get_tick_data(r), [](const TickDataList& l, std::ostream& o) {
-                 const TickData& t = l.ticks.at(0);
-                 o << "ticks=" << l.ticks.size() << " datetime=" << t.datetime << " last=" << t.last;
+                 const TickData& t = l.items.at(0);
+                 o << "ticks=" << l.items.size() << " datetime=" << t.datetime << " last=" << t.last;
              });
          },
          "ticks=1 datetime=1 last=10.5"},
@@ -126,8 +126,8 @@ std::vector<GoldenCall> golden_calls() {
          [] {
              KdataRequest r = one_day_kdata();
              return shown(call_get_kdata(r), [](const KdataList& l, std::ostream& o) {
-                 const InstrumentBars& b = l.instruments.at(0);
-                 o << "instruments=" << l.instruments.size() << " " << int(b.market) << "." << b.code
+                 const InstrumentBars& b = l.items.at(0);
+                 o << "instruments=" << l.items.size() << " " << int(b.market) << "." << b.code
                    << " bars=" << b.bars.size() << " close=" << b.bars.at(0).close;
              });
          },
@@ -146,7 +146,7 @@ std::vector<GoldenCall> golden_calls() {
          "3.cu2401 datetime=7 is_st=1"},
         {"GetCurRtTickData", "DataFetcher", "GetCurRtTickData", 40, sse_600000, prefixed(hex("08 09")),
          [] {
-             MarketCode r = code_of(Exchange::sse, "600000");
+             MarketCode r = code_of(Market::SSE, "600000");
              return shown(call_get_cur_rt_tick_data(r),
                           [](const TickData& t, std::ostream& o) { o << "datetime=" << t.datetime; });
          },
@@ -154,7 +154,7 @@ std::vector<GoldenCall> golden_calls() {
         {"GetCurRtTickData, market absent and no code: no body", "DataFetcher", "GetCurRtTickData", 40, {},
          prefixed({}),
          [] {
-             MarketCode r = code_of(Exchange::absent, "");
+             MarketCode r = code_of(MARKET_ABSENT, "");
              return shown(call_get_cur_rt_tick_data(r),
                           [](const TickData& t, std::ostream& o) { o << "datetime=" << t.datetime; });
          },
@@ -162,14 +162,14 @@ std::vector<GoldenCall> golden_calls() {
         {"RealTradeSubscribe", "DataFetcher", "RealTradeSubscribe", 42,
          hex("0A 0A 08 03 12 06") + text("rb2405") + hex("10 02 18 2A"), {},
          [] {
-             RealTradeSubscribeRequest r{{code_of(Exchange::shfe, "rb2405")}, Frequency::min, 42, 0};
+             RealTradeSubscribeRequest r{{code_of(Market::SHFE, "rb2405")}, Frequency::min, 42, 0};
              return shown(call_real_trade_subscribe(r));
          },
          "ok"},
         {"GetTradingDays", "DataFetcher", "GetTradingDays", 38, hex("08 02 10 E5 AD D3 09 18 CF B6 D3 09"),
          prefixed(hex("08 E6 AD D3 09 08 E7 AD D3 09")),
          [] {
-             TradingDaysRequest r{Exchange::sse, 20240101, 20241231, 0};
+             TradingDaysRequest r{Market::SSE, 20240101, 20241231, 0};
              return shown(call_get_trading_days(r),
                           [](const TradingDays& d, std::ostream& o) { o << "days=" << join(d.days); });
          },
@@ -178,9 +178,9 @@ std::vector<GoldenCall> golden_calls() {
          hex("0A 0A") + sse_600000 + hex("10 E5 AD D3 09 18 83 AE D3 09 20 02 28 05"),
          prefixed(hex("0A 04 08 64 10 03")),
          [] {
-             TradingTimeRequest r{{code_of(Exchange::sse, "600000")}, 20240101, 20240131, Period::min, 5, 0};
+             TradingTimeRequest r{{code_of(Market::SSE, "600000")}, 20240101, 20240131, Period::min, 5, 0};
              return shown(call_get_trading_time(r), [](const TradingTimeList& l, std::ostream& o) {
-                 o << "times=" << l.times.size() << " " << l.times.at(0).datetime << "/" << l.times.at(0).num;
+                 o << "times=" << l.items.size() << " " << l.items.at(0).datetime << "/" << l.items.at(0).num;
              });
          },
          "times=1 100/3"},
@@ -197,7 +197,7 @@ std::vector<GoldenCall> golden_calls() {
          hex("0A 06 08 03 12 02") + text("cu") + hex("10 E5 AD D3 09 18 CF B6 D3 09"),
          prefixed(hex("0A 0F 08 03 1A 06") + text("cu2402") + hex("28 E6 AD D3 09")),
          [] {
-             MainContractRequest r{code_of(Exchange::shfe, "cu"), 20240101, 20241231, 0};
+             MainContractRequest r{code_of(Market::SHFE, "cu"), 20240101, 20241231, 0};
              return shown(call_get_main_contract(r), [](const MainContractList& l, std::ostream& o) {
                  o << l.items.at(0).code << " date=" << l.items.at(0).date;
              });
@@ -206,7 +206,7 @@ std::vector<GoldenCall> golden_calls() {
         {"GetFutureRealCodeByMainContract", "DataFetcher", "GetFutureRealCodeByMainContract", 55,
          hex("08 03 12 05") + text("cu888"), prefixed(hex("08 03 12 06") + text("cu2402")),
          [] {
-             MarketCode r = code_of(Exchange::shfe, "cu888");
+             MarketCode r = code_of(Market::SHFE, "cu888");
              return shown(call_get_future_real_code_by_main_contract(r),
                           [](const MarketCode& m, std::ostream& o) { o << int(m.market) << "." << m.code; });
          },
@@ -215,7 +215,7 @@ std::vector<GoldenCall> golden_calls() {
          prefixed(hex("0A 21 08 01 12 06") + text("000001") + hex("22 0C") + text("平安银行") +
                   hex("39 00 00 00 00 00 00 59 40")),
          [] {
-             InstrumentsRequest r{{code_of(Exchange::szse, "000001")}, 0};
+             InstrumentsRequest r{{code_of(Market::SZSE, "000001")}, 0};
              return shown(call_get_stock_info(r), [](const StockInfoList& l, std::ostream& o) {
                  o << l.items.at(0).code << " " << l.items.at(0).name << " round_lot=" << l.items.at(0).round_lot;
              });
@@ -225,7 +225,7 @@ std::vector<GoldenCall> golden_calls() {
          hex("0A 0A 08 03 12 06") + text("cu2402") + hex("0A 02 08 06"),
          prefixed(hex("0A 0F 08 03 12 06") + text("cu2402") + hex("40 AB E1 D2 09")),
          [] {
-             InstrumentsRequest r{{code_of(Exchange::shfe, "cu2402"), code_of(Exchange::cffex, "")}, 0};
+             InstrumentsRequest r{{code_of(Market::SHFE, "cu2402"), code_of(Market::CFFEX, "")}, 0};
              return shown(call_get_future_info(r), [](const FutureInfoList& l, std::ostream& o) {
                  o << l.items.at(0).code << " listed=" << l.items.at(0).listed_date.value_or(-1);
              });
@@ -243,7 +243,7 @@ std::vector<GoldenCall> golden_calls() {
          hex("0A 09 08 04 12 05") + text("m2405"),
          prefixed(hex("0A 16 0A 09 08 04 12 05") + text("m2405") + hex("12 09 39 9A 99 99 99 99 99 B9 3F")),
          [] {
-             InstrumentsRequest r{{code_of(Exchange::dce, "m2405")}, 0};
+             InstrumentsRequest r{{code_of(Market::DCE, "m2405")}, 0};
              return shown(call_get_margin_and_commission(r), [](const MarginAndCommissionList& l, std::ostream& o) {
                  o << l.items.at(0).market_code.code << " long=" << l.items.at(0).margin_rate.long_ratio_by_money;
              });
@@ -253,7 +253,7 @@ std::vector<GoldenCall> golden_calls() {
          hex("08 E6 AD D3 09 10 03 1A 02") + text("cu"),
          prefixed(hex("0A 0E 08 03 12 06") + text("cu2402") + hex("40 01 40 02")),
          [] {
-             FutureContractsRequest r{20240102, Exchange::shfe, "cu", 0};
+             FutureContractsRequest r{20240102, Market::SHFE, "cu", 0};
              return shown(call_get_future_contracts(r), [](const CodeInfoList& l, std::ostream& o) {
                  o << l.items.at(0).code << " hours=" << join(l.items.at(0).trading_hours);
              });
@@ -279,7 +279,7 @@ std::vector<GoldenCall> golden_calls() {
          [] {
              SaveLocalValueRequest r;
              r.factor_id = 7;
-             r.local_values = {LocalValue{DomesticExchange::szse, "000001", 20240102, 2.5, 0}};
+             r.local_values = {LocalValue{DomesticMarket::SZSE, "000001", 20240102, 2.5, 0}};
              return shown(call_save_local_value(r));
          },
          "ok"},
@@ -383,7 +383,7 @@ TEST(Calls, LookupByNamePayloadsMatchTheTerminalsBytes) {
         75);
     check(
         [] {
-            TradingDaysRequest r{Exchange::sse, 20240101, 20241231, 0};
+            TradingDaysRequest r{Market::SSE, 20240101, 20241231, 0};
             EXPECT_TRUE(call_get_trading_days(r).ok());
         },
         hex("08 24 12 0B") + text("DataFetcher") + hex("1A 05") + text("0.0.1") + hex("22 0E") +
@@ -424,12 +424,12 @@ const FailureCase FAILURE_CASES[] = {
 };
 
 std::string run_typed() {
-    TradingTimeRequest r{{code_of(Exchange::sse, "600000")}, 20240101, 20240131, Period::min, 5, 0};
+    TradingTimeRequest r{{code_of(Market::SSE, "600000")}, 20240101, 20240131, Period::min, 5, 0};
     return shown(call_get_trading_time(r),
-                 [](const TradingTimeList& l, std::ostream& o) { o << "times=" << l.times.size(); });
+                 [](const TradingTimeList& l, std::ostream& o) { o << "times=" << l.items.size(); });
 }
 std::string run_status_only() {
-    RealTradeSubscribeRequest r{{code_of(Exchange::shfe, "rb2405")}, Frequency::min, 42, 0};
+    RealTradeSubscribeRequest r{{code_of(Market::SHFE, "rb2405")}, Frequency::min, 42, 0};
     return shown(call_real_trade_subscribe(r));
 }
 
@@ -479,7 +479,7 @@ TEST(Calls, ConcurrentCallsEachGetTheirOwnReplyWhateverTheOrder) {
     std::vector<std::future<std::string>> results;
     for (int i = 1; i <= N; ++i) {
         results.push_back(on_caller_thread([i] {
-            TradingDaysRequest r{Exchange::sse, i, 0, 0};
+            TradingDaysRequest r{Market::SSE, i, 0, 0};
             return shown(call_get_trading_days(r),
                          [](const TradingDays& d, std::ostream& o) { o << "days=" << join(d.days); });
         }));

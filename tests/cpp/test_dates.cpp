@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/dates.hpp"
+#include "core/market.hpp"
 #include "core/internal_error.hpp"
 
 namespace halvex {

@@ -13,7 +13,6 @@
 #include "messages/market_code.hpp"
 #include "messages/market_data.hpp"
 #include "messages/reference.hpp"
-#include "messages/reply_body.hpp"
 #include "test_messages_util.hpp"
 
 namespace halvex {
@@ -29,28 +28,38 @@ using test::section;
 // ---- market texts -----------------------------------------------------------
 
 TEST(MarketTexts, ExchangeFromTextUpperCasesAndMatchesWhole) {
-    EXPECT_EQ(exchange_from_text("szse"), Exchange::szse);
-    EXPECT_EQ(exchange_from_text("Szse"), Exchange::szse);
-    EXPECT_EQ(exchange_from_text("SZSE"), Exchange::szse);
-    EXPECT_EQ(exchange_from_text("amex"), Exchange::amex);
-    EXPECT_EQ(exchange_from_text("gfex"), Exchange::gfex);
+    EXPECT_EQ(market_on_wire(parse_market("szse")), Market::SZSE);
+    EXPECT_EQ(market_on_wire(parse_market("Szse")), Market::SZSE);
+    EXPECT_EQ(market_on_wire(parse_market("SZSE")), Market::SZSE);
+    EXPECT_EQ(market_on_wire(parse_market("amex")), Market::AMEX);
+    EXPECT_EQ(market_on_wire(parse_market("gfex")), Market::GFEX);
     // Upper-casing maps the long s and the ff ligature to ASCII letters.
-    EXPECT_EQ(exchange_from_text("\u017Fse"), Exchange::sse);
-    EXPECT_EQ(exchange_from_text("c\uFB00ex"), Exchange::cffex);
+    EXPECT_EQ(market_on_wire(parse_market("\u017Fse")), Market::SSE);
+    EXPECT_EQ(market_on_wire(parse_market("c\uFB00ex")), Market::CFFEX);
     for (const char* other : {"SZ", "", " sse", "sse ", "indx", "SZSE.000001", "\xC3\xA9", "nasdaqq"})
-        EXPECT_EQ(exchange_from_text(other), Exchange::none) << other;
+        EXPECT_EQ(market_on_wire(parse_market(other)), Market::None) << other;
 }
 
 TEST(MarketTexts, ExchangeTextAndDomesticMarkets) {
-    EXPECT_EQ(exchange_text(Exchange::none), "");
-    EXPECT_EQ(exchange_text(Exchange::shfe), "shfe");
-    EXPECT_EQ(exchange_text(Exchange::amex), "amex");
-    EXPECT_EQ(exchange_text(Exchange::absent), std::nullopt);
-    EXPECT_EQ(domestic_exchange_of(Exchange::none), DomesticExchange::none);
-    EXPECT_EQ(domestic_exchange_of(Exchange::gfex), DomesticExchange::gfex);
-    EXPECT_EQ(domestic_exchange_of(Exchange::nasdaq), DomesticExchange::absent);
-    EXPECT_EQ(domestic_exchange_of(Exchange::amex), DomesticExchange::absent);
-    EXPECT_EQ(domestic_exchange_of(Exchange::absent), DomesticExchange::absent);
+    EXPECT_EQ(market_text(Market::None), "");
+    EXPECT_EQ(market_text(Market::SHFE), "shfe");
+    EXPECT_EQ(market_text(Market::AMEX), "amex");
+    EXPECT_EQ(market_text(MARKET_ABSENT), std::nullopt);
+    EXPECT_EQ(domestic_market_of(Market::None), DomesticMarket::None);
+    EXPECT_EQ(domestic_market_of(Market::GFEX), DomesticMarket::GFEX);
+    EXPECT_EQ(domestic_market_of(Market::NASDAQ), DomesticMarket::Absent);
+    EXPECT_EQ(domestic_market_of(Market::AMEX), DomesticMarket::Absent);
+    EXPECT_EQ(domestic_market_of(MARKET_ABSENT), DomesticMarket::Absent);
+}
+
+TEST(MarketTexts, FrequencyAndPeriodUpperCaseLikeMarkets) {
+    // The full upper-case mapping, as for markets: dotless i reads as I, long s as S.
+    EXPECT_EQ(frequency_from_text("t\u0131ck"), Frequency::tick);
+    EXPECT_EQ(frequency_from_text("\uFB00"), Frequency::none);
+    EXPECT_EQ(period_from_text("\u017Fecond"), Period::second);
+    EXPECT_EQ(period_from_text("t\u0131ck"), Period::tick);
+    EXPECT_EQ(period_from_text("\u0130ear"), Period::none);  // dotted capital I stays itself
+    EXPECT_EQ(period_from_text("ｄａｙ"), Period::none);
 }
 
 TEST(MarketTexts, FrequencyAndPeriodCodes) {
@@ -68,13 +77,13 @@ TEST(MarketTexts, FrequencyAndPeriodCodes) {
 // ---- requests -----------------------------------------------------------------
 
 TEST(RequestBytes, MarketCodeWrittenWhenPresentAndAlwaysNested) {
-    MarketCode zero{Exchange::none, "", 0};
+    MarketCode zero{Market::None, "", 0};
     EXPECT_EQ(encoded(MARKET_CODE, zero), (Bytes{0x08, 0x00}));
-    MarketCode absent{Exchange::absent, "", 0};
+    MarketCode absent{MARKET_ABSENT, "", 0};
     EXPECT_EQ(encoded(MARKET_CODE, absent), Bytes{});
 
     GetTickDataRequest tick;
-    tick.instrument.market = Exchange::absent;
+    tick.instrument.market = MARKET_ABSENT;
     tick.fq = 0;
     tick.datetime = 1;
     EXPECT_EQ(encoded(GET_TICK_DATA_REQUEST, tick), (Bytes{0x0a, 0x00, 0x10, 0x00, 0x20, 0x01}));
@@ -107,9 +116,9 @@ TEST(RequestBytes, SaveLocalValueOmissions) {
     EXPECT_EQ(encoded(SAVE_LOCAL_VALUE_REQUEST, r), Bytes{});
     r.factor_id = 3;
     EXPECT_EQ(encoded(SAVE_LOCAL_VALUE_REQUEST, r), (Bytes{0x08, 0x03}));
-    r.local_values.push_back({domestic_exchange_of(exchange_from_text("amex")), "AMZN", 1, 0.0, 0});
-    r.local_values.push_back({domestic_exchange_of(exchange_from_text("xx")), "", 0, -0.0, 0});
-    r.local_values.push_back({DomesticExchange::sse, "", 0, std::numeric_limits<double>::quiet_NaN(), 0});
+    r.local_values.push_back({domestic_market_of(market_on_wire(parse_market("amex"))), "AMZN", 1, 0.0, 0});
+    r.local_values.push_back({domestic_market_of(market_on_wire(parse_market("xx"))), "", 0, -0.0, 0});
+    r.local_values.push_back({DomesticMarket::SSE, "", 0, std::numeric_limits<double>::quiet_NaN(), 0});
     const Bytes nan = {0x21, 0, 0, 0, 0, 0, 0, 0xf8, 0x7f};
     EXPECT_EQ(encoded(SAVE_LOCAL_VALUE_REQUEST, r),
               cat({{0x08, 0x03},
@@ -123,9 +132,9 @@ TEST(RequestBytes, SaveLocalValueOmissions) {
 TEST(RequestBytes, InstrumentsSizeCoversTheWholePayload) {
     RequestHeader header{"DataFetcher", "0.0.1", "GetStockInfo", 0};
     InstrumentsRequest r;
-    r.instruments.push_back({Exchange::szse, "000001", 0});
-    r.instruments.push_back({Exchange::absent, "", 0});
-    const std::uint64_t total = compute_instruments_request_size(header, r);
+    r.instruments.push_back({Market::SZSE, "000001", 0});
+    r.instruments.push_back({MARKET_ABSENT, "", 0});
+    const std::uint64_t total = request_payload_size(header, wire::compute_size(INSTRUMENTS_REQUEST, r));
     // 0x08, the header length and the header; then 0a 0a (08 01 12 06 ...) and 0a 00.
     const std::uint64_t header_size = request_header_size(header);
     EXPECT_EQ(total, 1 + 1 + header_size + 12 + 2);
@@ -135,7 +144,7 @@ TEST(RequestBytes, InstrumentsSizeCoversTheWholePayload) {
     Bytes out(total);
     wire::Writer w(out);
     write_request_header(header, w);
-    write_instruments_request(r, w);
+    (void)wire::write(INSTRUMENTS_REQUEST, r, w);
     ASSERT_TRUE(w.ok());
     EXPECT_EQ(w.position(), total);
     EXPECT_EQ(Bytes(out.end() - 2, out.end()), (Bytes{0x0a, 0x00}));
@@ -291,7 +300,7 @@ TEST(ReplyDecoding, FailedElementIsDroppedAndEarlierOnesStay) {
     IndexCodeInfoList list;
     const Bytes bytes = {0x0a, 0x02, 0x30, 0x01, 0x0a, 0x03, 0x1a, 0x05, 'x'};
     wire::Reader in(bytes);
-    EXPECT_FALSE(merge_index_code_info_list(list, in).ok());
+    EXPECT_FALSE(wire::merge(INDEX_CODE_INFO_LIST, list, in).ok());
     ASSERT_EQ(list.items.size(), 1u);
     EXPECT_EQ(list.items[0].date, 1);
 }
@@ -309,54 +318,54 @@ std::string read_body(Result<> (*reader)(M&, wire::Reader&), const wire::TableOf
 TEST(BodyReaders, SectionRules) {
     const Bytes code = {0x08, 0x03, 0x12, 0x02, 'r', 'b'};
     const std::string shfe_rb = "1: 3\n2: \"rb\"\n";
-    EXPECT_EQ(read_body(read_nested_market_code, MARKET_CODE, {}), "error: protobuf 消息异常, 缺少 tag");
-    EXPECT_EQ(read_body(read_nested_market_code, MARKET_CODE, {0x12, 0x00}), "");
+    EXPECT_EQ(read_body(read_table_body<MARKET_CODE>, MARKET_CODE, {}), "error: protobuf 消息异常, 缺少 tag");
+    EXPECT_EQ(read_body(read_table_body<MARKET_CODE>, MARKET_CODE, {0x12, 0x00}), "");
     for (std::uint8_t tag : {0x12, 0x0a, 0x08})
-        EXPECT_EQ(read_body(read_nested_market_code, MARKET_CODE, section(code, tag)), shfe_rb);
+        EXPECT_EQ(read_body(read_table_body<MARKET_CODE>, MARKET_CODE, section(code, tag)), shfe_rb);
     // Bytes after the section are not read.
-    EXPECT_EQ(read_body(read_nested_market_code, MARKET_CODE, cat({section(code), {0x0f, 0xff}})), shfe_rb);
+    EXPECT_EQ(read_body(read_table_body<MARKET_CODE>, MARKET_CODE, cat({section(code), {0x0f, 0xff}})), shfe_rb);
     // A section longer than the payload: read to its end.
-    EXPECT_EQ(read_body(read_nested_market_code, MARKET_CODE, cat({{0x12, 0x20}, code})), shfe_rb);
-    EXPECT_EQ(read_body(read_nested_market_code, MARKET_CODE, {0x12, 0x20, 0x12, 0x05, 'r'}),
+    EXPECT_EQ(read_body(read_table_body<MARKET_CODE>, MARKET_CODE, cat({{0x12, 0x20}, code})), shfe_rb);
+    EXPECT_EQ(read_body(read_table_body<MARKET_CODE>, MARKET_CODE, {0x12, 0x20, 0x12, 0x05, 'r'}),
               "error: Unexpected EOF");
-    EXPECT_EQ(read_body(read_nested_market_code, MARKET_CODE, {0x12, 0x20, 0x08, 0x03, 0x80}),
+    EXPECT_EQ(read_body(read_table_body<MARKET_CODE>, MARKET_CODE, {0x12, 0x20, 0x08, 0x03, 0x80}),
               "error: 非法 protobuf 数据");
-    EXPECT_EQ(read_body(read_nested_market_code, MARKET_CODE, {0x12, 0x01, 0x0e}), "error: 消息格式出错");
-    EXPECT_EQ(read_body(read_nested_market_code, MARKET_CODE, {0x12, 0x80}), "error: Unexpected EOF");
-    EXPECT_EQ(read_body(read_nested_market_code, MARKET_CODE, {0xff}), "error: Unexpected EOF");
+    EXPECT_EQ(read_body(read_table_body<MARKET_CODE>, MARKET_CODE, {0x12, 0x01, 0x0e}), "error: 消息格式出错");
+    EXPECT_EQ(read_body(read_table_body<MARKET_CODE>, MARKET_CODE, {0x12, 0x80}), "error: Unexpected EOF");
+    EXPECT_EQ(read_body(read_table_body<MARKET_CODE>, MARKET_CODE, {0xff}), "error: Unexpected EOF");
 }
 
 TEST(BodyReaders, EachReadsItsMessage) {
     // One field 1 element or value per reader, so that a reader bound to the
     // wrong table shows.
-    EXPECT_EQ(read_body(read_nested_tick_data_list, TICK_DATA_LIST, {0x12, 0x02, 0x0a, 0x00}), "1 {\n}\n");
-    EXPECT_EQ(read_body(read_nested_tick_data, TICK_DATA, {0x12, 0x02, 0x18, 0x05}), "3: 5\n");
-    EXPECT_EQ(read_body(read_nested_kdata_list, KDATA_LIST, {0x12, 0x02, 0x0a, 0x00}), "1 {\n}\n");
-    EXPECT_EQ(read_body(read_nested_factor_data, FACTOR_DATA, {0x12, 0x02, 0x08, 0x05}), "1: [5]\n");
-    EXPECT_EQ(read_body(read_nested_trading_days, TRADING_DAYS, {0x12, 0x02, 0x08, 0x05}), "1: [5]\n");
-    EXPECT_EQ(read_body(read_nested_trading_time_list, TRADING_TIME_LIST, {0x12, 0x04, 0x0a, 0x02, 0x10, 0x01}),
+    EXPECT_EQ(read_body(read_table_body<TICK_DATA_LIST>, TICK_DATA_LIST, {0x12, 0x02, 0x0a, 0x00}), "1 {\n}\n");
+    EXPECT_EQ(read_body(read_table_body<TICK_DATA>, TICK_DATA, {0x12, 0x02, 0x18, 0x05}), "3: 5\n");
+    EXPECT_EQ(read_body(read_table_body<KDATA_LIST>, KDATA_LIST, {0x12, 0x02, 0x0a, 0x00}), "1 {\n}\n");
+    EXPECT_EQ(read_body(read_table_body<FACTOR_DATA>, FACTOR_DATA, {0x12, 0x02, 0x08, 0x05}), "1: [5]\n");
+    EXPECT_EQ(read_body(read_table_body<TRADING_DAYS>, TRADING_DAYS, {0x12, 0x02, 0x08, 0x05}), "1: [5]\n");
+    EXPECT_EQ(read_body(read_table_body<TRADING_TIME_LIST>, TRADING_TIME_LIST, {0x12, 0x04, 0x0a, 0x02, 0x10, 0x01}),
               "1 {\n  2: 1\n}\n");
-    EXPECT_EQ(read_body(read_nested_code_info_list, CODE_INFO_LIST, {0x12, 0x04, 0x0a, 0x02, 0x1a, 0x00}),
+    EXPECT_EQ(read_body(read_table_body<CODE_INFO_LIST>, CODE_INFO_LIST, {0x12, 0x04, 0x0a, 0x02, 0x1a, 0x00}),
               "1 {\n  3: \"\"\n}\n");
-    EXPECT_EQ(read_body(read_nested_stock_info_list, STOCK_INFO_LIST, {0x12, 0x04, 0x0a, 0x02, 0x40, 0x01}),
+    EXPECT_EQ(read_body(read_table_body<STOCK_INFO_LIST>, STOCK_INFO_LIST, {0x12, 0x04, 0x0a, 0x02, 0x40, 0x01}),
               "1 {\n  8: 1\n}\n");
-    EXPECT_EQ(read_body(read_nested_future_info_list, FUTURE_INFO_LIST, {0x12, 0x04, 0x0a, 0x02, 0x40, 0x00}),
+    EXPECT_EQ(read_body(read_table_body<FUTURE_INFO_LIST>, FUTURE_INFO_LIST, {0x12, 0x04, 0x0a, 0x02, 0x40, 0x00}),
               "1 {\n  8: 0\n}\n");
-    EXPECT_EQ(read_body(read_nested_target_info_list, TARGET_INFO_LIST, {0x12, 0x04, 0x0a, 0x02, 0x20, 0x01}),
+    EXPECT_EQ(read_body(read_table_body<TARGET_INFO_LIST>, TARGET_INFO_LIST, {0x12, 0x04, 0x0a, 0x02, 0x20, 0x01}),
               "1 {\n  4: 1\n}\n");
-    EXPECT_EQ(read_body(read_nested_index_code_info_list, INDEX_CODE_INFO_LIST,
+    EXPECT_EQ(read_body(read_table_body<INDEX_CODE_INFO_LIST>, INDEX_CODE_INFO_LIST,
                         {0x12, 0x04, 0x0a, 0x02, 0x30, 0x01}),
               "1 {\n  6: 1\n}\n");
-    EXPECT_EQ(read_body(read_nested_main_contract_list, MAIN_CONTRACT_LIST, {0x12, 0x04, 0x0a, 0x02, 0x28, 0x01}),
+    EXPECT_EQ(read_body(read_table_body<MAIN_CONTRACT_LIST>, MAIN_CONTRACT_LIST, {0x12, 0x04, 0x0a, 0x02, 0x28, 0x01}),
               "1 {\n  5: 1\n}\n");
-    EXPECT_EQ(read_body(read_nested_margin_and_commission_list, MARGIN_AND_COMMISSION_LIST,
+    EXPECT_EQ(read_body(read_table_body<MARGIN_AND_COMMISSION_LIST>, MARGIN_AND_COMMISSION_LIST,
                         {0x12, 0x06, 0x0a, 0x04, 0x0a, 0x02, 0x08, 0x01}),
               "1 {\n  1 {\n    1: 1\n  }\n}\n");
-    EXPECT_EQ(read_body(read_nested_history_instrument_list, HISTORY_INSTRUMENT_LIST,
+    EXPECT_EQ(read_body(read_table_body<HISTORY_INSTRUMENT_LIST>, HISTORY_INSTRUMENT_LIST,
                         {0x12, 0x04, 0x0a, 0x02, 0x1a, 0x00}),
               "1 {\n  3 {\n  }\n}\n");
-    EXPECT_EQ(read_body(read_nested_local_factor, LOCAL_FACTOR, {0x12, 0x02, 0x08, 0x07}), "1: 7\n");
-    EXPECT_EQ(read_body(read_nested_local_strategy, LOCAL_STRATEGY, {0x12, 0x02, 0x08, 0x07}), "1: 7\n");
+    EXPECT_EQ(read_body(read_table_body<LOCAL_FACTOR>, LOCAL_FACTOR, {0x12, 0x02, 0x08, 0x07}), "1: 7\n");
+    EXPECT_EQ(read_body(read_table_body<LOCAL_STRATEGY>, LOCAL_STRATEGY, {0x12, 0x02, 0x08, 0x07}), "1: 7\n");
 }
 
 }  // namespace

@@ -1,107 +1,135 @@
-// Fuzzes the reply body readers and the message tables behind them. The first
-// byte picks a reader; the rest is a reply payload after its Status section
-// (a body section). Every input must end as success or a failure Status,
-// never a crash, a hang or an overrun. Request tables are fuzzed too: what
-// they decode must write back to bytes of exactly the computed size, and
-// after one more round (an absent enum comes back as 0, which is written)
-// decoding and writing must reproduce the very same bytes.
+// Fuzzes every declared message (the registry of wire/message.hpp) and the
+// entry point that a received payload reaches first. An input is
+// "<message name>\n<bytes>" (or, without a known name, a first byte that
+// picks an entry); the name "payload" feeds the bytes to the link's reading
+// of a received payload: the service-message prefix, the Status section
+// after it and, for a reply whose Status is a success, a reply body (the
+// last byte picks the reply message).
+//
+// Replies are read as a body section, pushed messages and parts bare; every
+// input must end as success or a failure with its text, never a crash, a hang
+// or an overrun. Requests must also write what they decoded back to bytes of
+// exactly the computed size, and after one more round (an absent enum comes
+// back as 0, which is written) decoding and writing must reproduce the very
+// same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
+#include "core/protocol.hpp"
 #include "core/reply_decode.hpp"
 #include "messages/factor_strategy.hpp"
+#include "messages/market_code.hpp"
 #include "messages/market_data.hpp"
 #include "messages/reference.hpp"
-#include "messages/reply_body.hpp"
+#include "wire/message.hpp"
 
 namespace {
 
 using namespace halvex;
-using namespace halvex::messages;
 using Bytes = std::span<const std::uint8_t>;
+using Record = std::unique_ptr<void, void (*)(void*) noexcept>;
 
-template <class M>
-void read_reply(Result<> (*reader)(M&, wire::Reader&), Bytes payload) {
-    M record{};
+Record fresh(const wire::Table& t) { return Record(t.create(), t.destroy); }
+
+void read_reply(const wire::Table& t, Bytes payload) {
+    Record record = fresh(t);
     wire::Reader in(payload);
-    Result<> r = reader(record, in);
+    Result<> r = read_body(t, record.get(), in);
     if (!r && r.failure().err_msg.empty()) std::abort();  // every failure carries its text
 }
 
-template <class M>
-void merge_pushed(wire::Error (*merge)(M&, wire::Reader&), Bytes payload) {
-    M record{};
+void merge_bare(const wire::Table& t, Bytes payload) {
+    Record record = fresh(t);
     wire::Reader in(payload);
-    (void)merge(record, in);
+    (void)wire::detail::merge_loop(t, record.get(), in);
 }
 
-template <class C>
-std::vector<std::uint8_t> write_all(const wire::TableOf<C>& t, C& record) {
-    std::vector<std::uint8_t> out(wire::compute_size(t, record));
+std::vector<std::uint8_t> write_all(const wire::Table& t, void* record) {
+    std::vector<std::uint8_t> out(wire::detail::size_pass(t, record));
     wire::Writer w(out);
-    if (!wire::write(t, record, w) || w.position() != out.size()) std::abort();
+    wire::detail::write_pass(t, record, w);
+    if (!w.ok() || w.position() != out.size()) std::abort();
     return out;
 }
 
-template <class C>
-std::vector<std::uint8_t> decode_and_write(const wire::TableOf<C>& t, Bytes bytes, bool must_decode) {
-    C record{};
-    if (wire::merge(t, record, bytes)) {
-        if (must_decode) std::abort();
-        return {};
-    }
-    return write_all(t, record);
+bool merge_whole(const wire::Table& t, void* record, Bytes bytes) {
+    wire::Reader in(bytes);
+    wire::Limit outer;
+    (void)in.push_limit(bytes.size(), outer);
+    return !wire::detail::merge_loop(t, record, in);
 }
 
-template <class C>
-void request_round_trip(const wire::TableOf<C>& t, Bytes payload) {
-    C first{};
-    if (wire::merge(t, first, payload)) return;
-    const std::vector<std::uint8_t> once = write_all(t, first);
-    const std::vector<std::uint8_t> twice = decode_and_write(t, once, true);
-    if (decode_and_write(t, twice, true) != twice) std::abort();
+std::vector<std::uint8_t> decode_and_write(const wire::Table& t, Bytes bytes) {
+    Record record = fresh(t);
+    if (!merge_whole(t, record.get(), bytes)) std::abort();
+    return write_all(t, record.get());
+}
+
+void request_round_trip(const wire::Table& t, Bytes payload) {
+    Record first = fresh(t);
+    if (!merge_whole(t, first.get(), payload)) return;
+    const std::vector<std::uint8_t> once = write_all(t, first.get());
+    const std::vector<std::uint8_t> twice = decode_and_write(t, once);
+    if (decode_and_write(t, twice) != twice) std::abort();
+}
+
+void fuzz_message(const wire::Registered& m, Bytes payload) {
+    switch (m.role) {
+        case wire::Role::reply: read_reply(*m.table, payload); break;
+        case wire::Role::request: request_round_trip(*m.table, payload); break;
+        case wire::Role::pushed:
+        case wire::Role::part: merge_bare(*m.table, payload); break;
+    }
+}
+
+// What the link does with a received payload before any handler runs, then
+// what a reply slot does with the part after the prefix.
+void fuzz_received_payload(Bytes payload) {
+    Result<ServiceMessage> parsed = parse_service_message(payload);
+    const std::optional<Bytes> body = service_message_body(payload);
+    if (!parsed || !body) return;
+    Status status;
+    wire::Reader in(*body);
+    Result<> read = decode_response(status, in);
+    if (!read && read.failure().err_msg.empty()) std::abort();
+    Status from_bytes;
+    Result<std::size_t> counted = decode_response_bytes(from_bytes, *body);
+    if (read.ok() != counted.ok()) std::abort();  // the two Status readers agree
+    if (!read || !status.ok() || payload.empty()) return;
+    const auto messages = wire::registered_messages();
+    const wire::Registered& m = *messages[payload.back() % messages.size()];
+    read_reply(*m.table, body->subspan(in.position()));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const Bytes payload(data + 1, size - 1);
-    switch (data[0] % 32) {
-        case 0: read_reply(read_nested_tick_data_list, payload); break;
-        case 1: read_reply(read_nested_kdata_list, payload); break;
-        case 2: read_reply(read_nested_factor_data, payload); break;
-        case 3: read_reply(read_nested_tick_data, payload); break;
-        case 4: read_reply(read_nested_trading_days, payload); break;
-        case 5: read_reply(read_nested_trading_time_list, payload); break;
-        case 6: read_reply(read_nested_index_code_info_list, payload); break;
-        case 7: read_reply(read_nested_stock_info_list, payload); break;
-        case 8: read_reply(read_nested_future_info_list, payload); break;
-        case 9: read_reply(read_nested_target_info_list, payload); break;
-        case 10: read_reply(read_nested_main_contract_list, payload); break;
-        case 11: read_reply(read_nested_code_info_list, payload); break;
-        case 12: read_reply(read_nested_market_code, payload); break;
-        case 13: read_reply(read_nested_history_instrument_list, payload); break;
-        case 14: read_reply(read_nested_margin_and_commission_list, payload); break;
-        case 15: read_reply(read_nested_local_strategy, payload); break;
-        case 16: read_reply(read_nested_local_factor, payload); break;
-        case 17: merge_pushed(merge_rt_bar, payload); break;
-        case 18: request_round_trip(GET_TICK_DATA_REQUEST, payload); break;
-        case 19: request_round_trip(KDATA_REQUEST, payload); break;
-        case 20: request_round_trip(FACTOR_REQUEST, payload); break;
-        case 21: request_round_trip(INSTRUMENTS_REQUEST, payload); break;
-        case 22: request_round_trip(CODE_LIST_REQUEST, payload); break;
-        case 23: request_round_trip(REAL_TRADE_SUBSCRIBE_REQUEST, payload); break;
-        case 24: request_round_trip(TRADING_DAYS_REQUEST, payload); break;
-        case 25: request_round_trip(TRADING_TIME_REQUEST, payload); break;
-        case 26: request_round_trip(MAIN_CONTRACT_REQUEST, payload); break;
-        case 27: request_round_trip(FUTURE_CONTRACTS_REQUEST, payload); break;
-        case 28: request_round_trip(SAVE_LOCAL_VALUE_REQUEST, payload); break;
-        case 29: request_round_trip(GET_LOCAL_BY_NAME_REQUEST, payload); break;
-        default: break;
+    const std::string_view text(reinterpret_cast<const char*>(data), size < 64 ? size : 64);
+    const std::size_t eol = text.find('\n');
+    if (eol != std::string_view::npos) {
+        const std::string_view name = text.substr(0, eol);
+        const Bytes rest(data + eol + 1, size - eol - 1);
+        if (name == "payload") {
+            fuzz_received_payload(rest);
+            return 0;
+        }
+        if (const wire::Registered* m = wire::find_message(name)) {
+            fuzz_message(*m, rest);
+            return 0;
+        }
     }
+    const auto messages = wire::registered_messages();
+    const Bytes rest(data + 1, size - 1);
+    if (data[0] % (messages.size() + 1) == messages.size())
+        fuzz_received_payload(rest);
+    else
+        fuzz_message(*messages[data[0] % (messages.size() + 1)], rest);
     return 0;
 }

@@ -273,30 +273,25 @@ def render() -> str:
 
 CORPUS = ROOT / "tests" / "fuzz" / "corpus" / "fuzz_reply_readers"
 
-# Selector byte of each message in tests/fuzz/fuzz_reply_readers.cpp.
-FUZZ_SELECTOR = {
-    "TickDataList": 0, "KdataList": 1, "FactorData": 2, "TickData": 3, "TradingDays": 4,
-    "TradingTimeList": 5, "IndexCodeInfoList": 6, "StockInfoList": 7, "FutureInfoList": 8,
-    "TargetInfoList": 9, "MainContractList": 10, "CodeInfoList": 11, "MarketCode": 12,
-    "HistoryInstrumentList": 13, "MarginAndCommissionList": 14, "LocalStrategy": 15, "LocalFactor": 16,
-    "RtBar": 17, "GetTickDataRequest": 18, "KdataRequest": 19, "FactorRequest": 20,
-    "InstrumentsRequest": 21, "CodeListRequest": 22, "RealTradeSubscribeRequest": 23,
-    "TradingDaysRequest": 24, "TradingTimeRequest": 25, "MainContractRequest": 26,
-    "FutureContractsRequest": 27, "SaveLocalValueRequest": 28, "GetLocalByNameRequest": 29,
-}
-
-# Edge inputs: (selector, bytes after it).
+# Edge inputs: (message name, or "payload" for a whole received payload;
+# bytes after it).
 FUZZ_EDGES = [
-    (12, b""),                                   # no body section
-    (12, b"\x12\x00"),                           # empty body
-    (12, b"\x12\x20\x08\x03\x12\x02rb"),         # section longer than the payload
-    (0, b"\x12\x05\x0a\x03\x0f\x00\x00"),         # wire type 7 inside an element
-    (3, b"\x12\x0b\x82\x01\x08" + bytes(8)),     # packed ask
-    (11, b"\x12\x06\x0a\x04\x42\x02\x01\x02"),   # packed trading hours
-    (13, b"\x12\x08\x0a\x06\x1a\x04\x08\xff\xff\x03"),
-    (16, b"\x12\x06\x08\x80\x80\x80\x80\x08"),   # factor id beyond int32
-    (17, b"\x10\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01\x1a\x02\xc3\x28"),
-    (17, b"\x63\x63\x63\x64\x64\x64"),             # nested groups
+    ("MarketCode", b""),                                   # no body section
+    ("MarketCode", b"\x12\x00"),                           # empty body
+    ("MarketCode", b"\x12\x20\x08\x03\x12\x02rb"),         # section longer than the payload
+    ("TickDataList", b"\x12\x05\x0a\x03\x0f\x00\x00"),     # wire type 7 inside an element
+    ("TickData", b"\x12\x0b\x82\x01\x08" + bytes(8)),      # packed ask
+    ("CodeInfoList", b"\x12\x06\x0a\x04\x42\x02\x01\x02"),  # packed trading hours
+    ("HistoryInstrumentList", b"\x12\x08\x0a\x06\x1a\x04\x08\xff\xff\x03"),
+    ("LocalFactor", b"\x12\x06\x08\x80\x80\x80\x80\x08"),   # factor id beyond int32
+    ("RtBar", b"\x10\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01\x1a\x02\xc3\x28"),
+    ("RtBar", b"\x63\x63\x63\x64\x64\x64"),             # nested groups
+    # A reply: the service-message prefix (kind 2, request id 7), a success
+    # Status, a body section.
+    ("payload", b"\x08\x06\x0a\x00\x30\x07\x38\x02" + b"\x08\x04\x08\x00\x12\x00" + b"\x12\x02\x08\x05"),
+    # A pushed message with its name, then its bytes.
+    ("payload", b"\x08\x0d\x0a\x00\x38\x01\x42\x07RtMinDa" + b"\x08\x01"),
+    ("payload", b"\x08\x80\x80\x80\x80\x10"),             # prefix length beyond 32 bits
 ]
 
 
@@ -305,12 +300,11 @@ def write_corpus() -> None:
     for old in CORPUS.iterdir():
         old.unlink()
     for case, msg_name, is_request, data, _ in cases():
-        sel = FUZZ_SELECTOR[msg_name]
         # Replies as a body section; requests and the pushed bar bare.
         body = data if is_request or msg_name == "RtBar" else b"\x12" + _varint(len(data)) + data
-        (CORPUS / f"{case}.bin").write_bytes(bytes([sel]) + body)
-    for i, (sel, data) in enumerate(FUZZ_EDGES):
-        (CORPUS / f"edge_{i:02d}.bin").write_bytes(bytes([sel]) + data)
+        (CORPUS / f"{case}.bin").write_bytes(msg_name.encode() + b"\n" + body)
+    for i, (name, data) in enumerate(FUZZ_EDGES):
+        (CORPUS / f"edge_{i:02d}.bin").write_bytes(name.encode() + b"\n" + data)
 
 
 def _varint(n: int) -> bytes:

@@ -1,5 +1,6 @@
-// Market-data records: ticks, bars, trading times and instrument history.
-// Plain values: made, moved and queued without the interpreter.
+// Market-data records: ticks and bars. Plain values: made, moved and queued
+// without the interpreter. (Trading times and instrument history are shown
+// as their reply messages are, messages/market_data.hpp and reference.hpp.)
 #pragma once
 
 #include <cstdint>
@@ -56,24 +57,6 @@ struct RtMinOrDayData {
     double volume = 0.0;
     double total_turnover = 0.0;
     double open_interest = 0.0;
-};
-
-struct TradingTime {
-    std::int64_t datetime = 0;
-    std::int32_t num = 0;
-};
-
-struct HistoryInstrumentData {
-    std::int64_t datetime = 0;
-    double settlement = 0.0;
-    double open_interest = 0.0;
-    double prev_close = 0.0;
-    double prev_settlement = 0.0;
-    bool is_suspended = false;
-    bool is_st = false;
-    bool is_delisted = false;
-    double up_limit_price = 0.0;
-    double down_limit_price = 0.0;
 };
 
 }  // namespace halvex::records

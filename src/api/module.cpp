@@ -1,11 +1,12 @@
-// Module start-up: PyInit_halvex_core and the module body.
+// Module start-up: PyInit_halvex_core and the module body: the service
+// groups in their order, the submodule `log`, then the runtimes and the link.
+#include "api/groups.hpp"
 #include "core/link.hpp"
 #include "core/logging.hpp"
 #include "core/runtime.hpp"
 #include "py/errors.hpp"
-#include "py/hooks.hpp"
 
-namespace halvex::py {
+namespace halvex::api {
 
 namespace {
 
@@ -32,13 +33,11 @@ int init_module(PyObject* module) {
         ~Release() { Py_DECREF(obj); }
     } release{log};
 
-    if (add_subscribe_topic_info_class(module) < 0 || add_publish_info_class(module) < 0) return -1;
-
-    using Registration = int (*)(PyObject*);
-    for (Registration reg : {register_data_fetcher, register_fmt_data_fetcher, register_strategy_service,
-                             register_person_factor_service, register_task_service, register_subscriber,
-                             register_person_sim_account, register_code_kind_functions}) {
-        if (reg(module) < 0) return -1;
+    // The financial-statement group goes after the data-fetching one, the
+    // subscriber and simulated-account groups after the task service.
+    for (const py::Group& group : {TOPIC_CLASSES_GROUP, DATA_FETCHER_GROUP, STRATEGY_SERVICE_GROUP,
+                                   PERSON_FACTOR_SERVICE_GROUP, TASK_SERVICE_GROUP, CODE_KIND_GROUP}) {
+        if (py::add_group(module, group) < 0) return -1;
     }
     if (PyModule_AddObjectRef(module, "log", log) < 0) return -1;
 
@@ -71,8 +70,8 @@ PyObject* init() {
 
 }  // namespace
 
-}  // namespace halvex::py
+}  // namespace halvex::api
 
 PyMODINIT_FUNC PyInit_halvex_core(void) {
-    return halvex::py::guard<PyObject*>(nullptr, [] { return halvex::py::init(); });
+    return halvex::py::guard<PyObject*>(nullptr, [] { return halvex::api::init(); });
 }
