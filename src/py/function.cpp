@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "py/convert.hpp"
 #include "py/errors.hpp"
 #include "py/record.hpp"
 
@@ -20,34 +21,6 @@ std::string quoted_list(const std::vector<const char*>& names) {
         out += '\'';
     }
     return out;
-}
-
-// collections.abc.Sequence, imported on first use and kept for the process.
-PyObject* sequence_abc() {
-    static PyObject* abc = [] {
-        PyObject* module = PyImport_ImportModule("collections.abc");
-        if (module == nullptr) return static_cast<PyObject*>(nullptr);
-        PyObject* cls = PyObject_GetAttrString(module, "Sequence");
-        Py_DECREF(module);
-        return cls;
-    }();
-    if (abc == nullptr && !PyErr_Occurred()) PyErr_SetString(PyExc_ImportError, "collections.abc.Sequence is unavailable");
-    return abc;
-}
-
-// 1 when value may be taken as a list, 0 (refusal set) or -1 (error set).
-int check_sequence(PyObject* value) {
-    if (PyUnicode_Check(value)) {
-        PyErr_SetString(PyExc_TypeError, "'str' object cannot be turned into a list");
-        return 0;
-    }
-    if (PySequence_Check(value)) return 1;
-    PyObject* abc = sequence_abc();
-    if (abc == nullptr) return -1;
-    const int registered = PyObject_IsInstance(value, abc);
-    if (registered < 0) return -1;
-    if (registered == 0) raise_cast_error(value, "Sequence");
-    return registered;
 }
 
 }  // namespace
@@ -126,43 +99,9 @@ void wrap_argument_error(const char* name) {
     PyErr_SetRaisedException(wrapped);
 }
 
-bool extract_text_value(PyObject* value, std::string& out) noexcept {
-    if (!PyUnicode_Check(value)) {
-        raise_cast_error(value, "str");
-        return false;
-    }
-    Py_ssize_t len = 0;
-    const char* text = PyUnicode_AsUTF8AndSize(value, &len);
-    if (text == nullptr) return false;  // lone surrogates: UnicodeEncodeError, unchanged
-    return guard<bool>(false, [&] {
-        out.assign(text, static_cast<std::size_t>(len));
-        return true;
-    });
-}
-
-bool extract_text(PyObject* value, const char* name, std::string& out) {
-    if (extract_text_value(value, out)) return true;
-    wrap_argument_error(name);
-    return false;
-}
-
 bool extract_list(PyObject* value, const char* name, void* list, PushElement push) noexcept {
-    const int accepted = check_sequence(value);
-    bool ok = accepted > 0;
-    if (ok) {
-        PyObject* iter = PyObject_GetIter(value);
-        ok = iter != nullptr;
-        while (ok) {
-            PyObject* item = PyIter_Next(iter);
-            if (item == nullptr) {
-                ok = !PyErr_Occurred();
-                break;
-            }
-            ok = push(list, item);
-            Py_DECREF(item);
-        }
-        Py_XDECREF(iter);
-    }
+    const bool ok = accept_sequence(value, SequenceRule::sequence_test_or_registered) >= 0 &&
+                    for_each_item(value, [&](PyObject* item) { return push(list, item); });
     if (!ok) wrap_argument_error(name);
     return ok;
 }

@@ -28,17 +28,9 @@ bool match_params(const Params& params, PyObject* const* args, Py_ssize_t nargs,
 // cause; any other pending exception is left as it is.
 void wrap_argument_error(const char* name);
 
-// Extracts a str argument into UTF-8; on failure an exception is set
-// (TypeError already wrapped with the parameter name).
-bool extract_text(PyObject* value, const char* name, std::string& out);
-
-// The same without the parameter name: TypeError "'T' object cannot be cast
-// as 'str'"; a lone surrogate raises the interpreter's UnicodeEncodeError.
-bool extract_text_value(PyObject* value, std::string& out) noexcept;
-
 // Extracts a list parameter: any sequence but a str (a list, a tuple, an
 // object the interpreter reports as a sequence, or one registered as a
-// collections.abc.Sequence), iterated in order; push(list, item) converts and
+// collections.abc.Sequence: SequenceRule in py/convert.hpp), iterated in order; push(list, item) converts and
 // appends one element, or sets the element's refusal and returns false. A
 // TypeError, the sequence's own or an element's, is named after the parameter.
 using PushElement = bool (*)(void* list, PyObject* item) noexcept;

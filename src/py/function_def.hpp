@@ -163,20 +163,12 @@ constexpr Signature<ParamNames<List>::count> parse_signature() noexcept {
 
 // ---- argument kinds ----------------------------------------------------------
 
-// One element of a list parameter, without the parameter's name.
-template <class E>
-bool extract_element(PyObject* item, E& out) noexcept {
-    if constexpr (std::is_same_v<E, std::string>) {
-        return extract_text_value(item, out);
-    } else {
-        return extract(item, out);
-    }
-}
-
+// One element of a list parameter, converted by the rules of its kind (a
+// record field's), without the parameter's name.
 template <class E>
 bool push_element(void* list, PyObject* item) noexcept {
     E element{};
-    if (!extract_element(item, element)) return false;
+    if (!extract(item, element)) return false;
     return guard<bool>(false, [&] {
         static_cast<std::vector<E>*>(list)->push_back(std::move(element));
         return true;
@@ -185,13 +177,7 @@ bool push_element(void* list, PyObject* item) noexcept {
 
 template <class T>
 struct Arg {
-    static bool get(PyObject* value, const char* name, T& out) noexcept {
-        if constexpr (std::is_same_v<T, std::string>) {
-            return extract_text(value, name, out);
-        } else {
-            return extract_argument(value, name, out);
-        }
-    }
+    static bool get(PyObject* value, const char* name, T& out) noexcept { return extract_argument(value, name, out); }
 };
 
 template <class E>

@@ -9,16 +9,13 @@
 
 #include "core/records/debug_text.hpp"
 #include "core/records/numeric.hpp"
+#include "py/convert.hpp"
 #include "py/errors.hpp"
 #include "py/record_object.hpp"
 
 namespace halvex::py {
 
 namespace {
-
-// A list's reported length only reserves room; a length that lies must not
-// make the reservation itself fail, so it is capped.
-constexpr Py_ssize_t MAX_RESERVED = 1 << 16;
 
 template <class T>
 T& as(void* p) {
@@ -141,43 +138,9 @@ bool text_from(PyObject* v, std::string& out) {
     return true;
 }
 
-// Checks that v may be taken as a list and returns the room to reserve, or -1
-// with the refusal set.
-Py_ssize_t sequence_hint(PyObject* v) {
-    if (PyUnicode_Check(v)) {
-        PyErr_SetString(PyExc_TypeError, "'str' object cannot be turned into a list");
-        return -1;
-    }
-    if (!PySequence_Check(v)) {
-        raise_cast_error(v, "Sequence");
-        return -1;
-    }
-    Py_ssize_t n = PySequence_Size(v);
-    if (n < 0) {
-        PyErr_Clear();
-        n = 0;
-    }
-    return std::min(n, MAX_RESERVED);
-}
-
-// Iterates v, handing each item to each(item) until it returns false.
-template <class Each>
-bool for_each_item(PyObject* v, Each&& each) {
-    PyObject* iter = PyObject_GetIter(v);
-    if (iter == nullptr) return false;
-    bool ok = true;
-    while (PyObject* item = PyIter_Next(iter)) {
-        ok = each(item);
-        Py_DECREF(item);
-        if (!ok) break;
-    }
-    Py_DECREF(iter);
-    return ok && !PyErr_Occurred();
-}
-
 template <class T, class Convert>
 bool list_from(PyObject* v, std::vector<T>& out, Convert&& convert) {
-    const Py_ssize_t hint = sequence_hint(v);
+    const Py_ssize_t hint = accept_sequence(v, SequenceRule::sequence_test);
     if (hint < 0) return false;
     std::vector<T> list;
     list.reserve(static_cast<std::size_t>(hint));
@@ -195,7 +158,7 @@ bool list_from(PyObject* v, std::vector<T>& out, Convert&& convert) {
 bool float64_list_from(PyObject* v, std::vector<double>& out) { return list_from(v, out, float64_from); }
 
 bool record_list_from(const Field& f, PyObject* v, void* out) {
-    const Py_ssize_t hint = sequence_hint(v);
+    const Py_ssize_t hint = accept_sequence(v, SequenceRule::sequence_test);
     if (hint < 0) return false;
     detail::ErasedValue list(*f.ops);
     f.list->reserve(list.get(), static_cast<std::size_t>(hint));

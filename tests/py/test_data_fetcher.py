@@ -119,6 +119,15 @@ def test_get_kdata_sends_unknown_frequency_as_none(env):
     assert sent == body("KdataRequest", fq=2, fre_num=1, filled_up_zero=True)
 
 
+@pytest.mark.parametrize("frequency, code", [("t\u0131ck", 1), ("\ufb00", None), ("M\u0130N", None)])
+def test_get_kdata_reads_the_frequency_in_any_letter_case(env, frequency, code):
+    # Dotless i upper-cases to I; a text whose upper case names no frequency is none.
+    _, sent = env.call(f"h.get_kdata([], {frequency!r}, 1, '', '', 2, False, False)", "GetKdata",
+                       message("KdataList")())
+    expected = dict(fq=2, fre_num=1) | ({"frequency": code} if code is not None else {})
+    assert sent == body("KdataRequest", **expected)
+
+
 def test_get_history_instrument(env):
     reply = message("HistoryInstrumentList")(items=[message("InstrumentHistory")(market=3, code="x", history_data=[
         message("HistoryInstrumentData")(datetime=5, settlement=1.5, open_interest=2, prev_close=3, prev_settlement=4,
@@ -166,6 +175,8 @@ def month_ahead(today: dt.date) -> int:
     ("min", "", "", dict(period=2)),
     ("day", "", "", dict(end_date="month ahead", period=3)),
     ("second", "2024-01-02", "", dict(begin_date=20240102, end_date="month ahead", period=1)),
+    # Any letter case is the full upper-case mapping: long s reads as S.
+    ("\u017fecond", "2024-01-02", "", dict(begin_date=20240102, end_date="month ahead", period=1)),
 ])
 def test_get_trading_time_request(env, frequency, begin, end, fields):
     reply = message("TradingTimeList")(times=[message("TradingTime")(datetime=10, num=-2), message("TradingTime")()])
