@@ -77,28 +77,12 @@ std::uint64_t status_size(Status& status) noexcept { return wire::compute_size(S
 
 void write_status(const Status& status, wire::Writer& out) noexcept { (void)wire::write(STATUS_TABLE, status, out); }
 
-std::uint64_t subscribe_topic_info_size(SubscribeTopicInfo& info) noexcept {
-    return wire::compute_size(SUBSCRIBE_TOPIC_INFO_TABLE, info);
-}
-
-void write_subscribe_topic_info(const SubscribeTopicInfo& info, wire::Writer& out) noexcept {
-    (void)wire::write(SUBSCRIBE_TOPIC_INFO_TABLE, info, out);
-}
-
 // ---- reading ----------------------------------------------------------------
 
 Status status_from_protobuf_error(wire::Error error) { return Status::failure(error.message()); }
 
 wire::Error read_service_message(ServiceMessage& message, wire::Reader& in) noexcept {
     return wire::merge(SERVICE_MESSAGE_TABLE, message, in);
-}
-
-wire::Error read_service_route(ServiceRoute& route, wire::Reader& in) noexcept {
-    return wire::merge(SERVICE_ROUTE_TABLE, route, in);
-}
-
-wire::Error read_request_header(RequestHeader& header, wire::Reader& in) noexcept {
-    return wire::merge(REQUEST_HEADER_TABLE, header, in);
 }
 
 wire::Error read_status(Status& status, wire::Reader& in) noexcept {

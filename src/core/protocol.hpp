@@ -114,9 +114,6 @@ std::uint64_t request_payload_size(RequestHeader& header, std::uint64_t body_siz
 std::uint64_t status_size(Status& status) noexcept;
 void write_status(const Status& status, wire::Writer& out) noexcept;
 
-std::uint64_t subscribe_topic_info_size(SubscribeTopicInfo& info) noexcept;
-void write_subscribe_topic_info(const SubscribeTopicInfo& info, wire::Writer& out) noexcept;
-
 // ---- reading ----------------------------------------------------------------
 
 // {1, the reader's text} for a failure of the stream reader; an engine failure
@@ -149,8 +146,6 @@ Result<> parse_message(ServiceMessage& message, wire::Reader& in) noexcept;
 // "消息格式出错"; an unreadable tag or a nested limit that can't be set is
 // internal; everything else carries the reader's text.
 wire::Error read_service_message(ServiceMessage& message, wire::Reader& in) noexcept;
-wire::Error read_service_route(ServiceRoute& route, wire::Reader& in) noexcept;
-wire::Error read_request_header(RequestHeader& header, wire::Reader& in) noexcept;
 // Every failure of read_status is internal.
 wire::Error read_status(Status& status, wire::Reader& in) noexcept;
 

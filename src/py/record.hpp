@@ -327,17 +327,6 @@ PyObject* create_list(std::vector<T>&& values) noexcept {
     return create_record_list(class_of<T>(), detail::LIST_OPS<T>, &values);
 }
 
-// True when obj is an instance of T's class (or of a subtype); no error set.
-template <class T>
-bool is_instance(PyObject* obj) noexcept {
-    PyTypeObject* type = class_type(class_of<T>());
-    if (type == nullptr) {
-        PyErr_Clear();
-        return false;
-    }
-    return Py_TYPE(obj) == type || PyType_IsSubtype(Py_TYPE(obj), type);
-}
-
 // Converts obj into *out by the rules of T's field kind: a record by
 // extraction by copy, a vector of records element by element, a number or
 // text as a setter would. TypeError is left unprefixed.

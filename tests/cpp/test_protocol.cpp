@@ -61,8 +61,10 @@ TEST(ProtocolWrite, SubscribeTopicInfo) {
     info.service_id = 1;
     info.topic = "RtMinData";
     info.tag = {""};
-    EXPECT_EQ(subscribe_topic_info_size(info), 15u);
-    EXPECT_EQ(to_hex(written(info, subscribe_topic_info_size, write_subscribe_topic_info)),
+    EXPECT_EQ(wire::compute_size(SUBSCRIBE_TOPIC_INFO_TABLE, info), 15u);
+    EXPECT_EQ(to_hex(written(
+                  info, [](SubscribeTopicInfo& i) { return wire::compute_size(SUBSCRIBE_TOPIC_INFO_TABLE, i); },
+                  [](const SubscribeTopicInfo& i, wire::Writer& w) { (void)wire::write(SUBSCRIBE_TOPIC_INFO_TABLE, i, w); })),
               to_hex(hex("10 01 1A 09") + text("RtMinData") + hex("22 00")));
 }
 
