@@ -183,6 +183,59 @@ REPLIES = [
 ]
 
 
+# The peer's service schemas (every module of hvx_peer.schema but the link's
+# own records).
+def service_messages() -> list[str]:
+    import importlib
+    import pkgutil
+
+    import hvx_peer.schema as schema
+    names: list[str] = []
+    for info in pkgutil.iter_modules(schema.__path__):
+        if info.name != "link":
+            names += importlib.import_module(f"hvx_peer.schema.{info.name}").__all__
+    return sorted(names)
+
+
+def nested_messages() -> set[str]:
+    """Messages that some service message holds as a field."""
+    out = set()
+    for name in service_messages():
+        for fd in message(name).DESCRIPTOR.fields:
+            if fd.type == FieldDescriptor.TYPE_MESSAGE:
+                out.add(fd.message_type.name)
+    return out
+
+
+def _filled(msg_name: str, request: bool, depth: int = 0) -> dict:
+    """Every field set to a value that is not its default: int32 fields 1 (a
+    value every enum and code field keeps), other integers 100 + the field
+    number, floating point the number + 0.5, texts "s<number>", repeated
+    fields two values (messages of a reply: a filled one and an empty one; a
+    request writes the enums of an empty element, which protobuf leaves out)."""
+    fields = {}
+    for fd in message(msg_name).DESCRIPTOR.fields:
+        n = fd.number
+        if fd.type == FieldDescriptor.TYPE_MESSAGE:
+            v = _filled(fd.message_type.name, request, depth + 1) if depth < 3 else {}
+            fields[fd.name] = [v, v if request else {}] if fd.is_repeated else v
+            continue
+        if fd.type == FieldDescriptor.TYPE_BYTES:
+            continue
+        if fd.type in (FieldDescriptor.TYPE_INT32, FieldDescriptor.TYPE_SINT32, FieldDescriptor.TYPE_SFIXED32):
+            v = 1
+        elif fd.type in (FieldDescriptor.TYPE_DOUBLE, FieldDescriptor.TYPE_FLOAT):
+            v = n + 0.5
+        elif fd.type == FieldDescriptor.TYPE_BOOL:
+            v = True
+        elif fd.type == FieldDescriptor.TYPE_STRING:
+            v = f"s{n}"
+        else:
+            v = 100 + n
+        fields[fd.name] = [v, v] if fd.is_repeated else v
+    return fields
+
+
 def build(msg_name: str, fields: dict):
     return json_format.ParseDict(fields, message(msg_name)())
 
@@ -238,11 +291,22 @@ def dump(msg, indent: str = "") -> str:
 
 
 def cases():
-    """(case name, message name, is request, bytes, expected text) of every case."""
+    """(case name, message name, is request, bytes, expected text) of every
+    case: the cases above, then one case with every field filled for each
+    service message that has none and is not held inside another (a message
+    declared since; requests are the messages named "...Request")."""
     for kind, table in (("request", REQUESTS), ("reply", REPLIES)):
         for case, msg_name, fields in table:
             m = build(msg_name, fields)
             yield case, msg_name, kind == "request", m.SerializeToString(), dump(m)
+    written = {msg for _, msg, _ in REQUESTS + REPLIES}
+    nested = nested_messages()
+    for msg_name in service_messages():
+        if msg_name in written or msg_name in nested:
+            continue
+        request = msg_name.endswith("Request")
+        m = build(msg_name, _filled(msg_name, request))
+        yield f"{_cxx_table(msg_name).lower()}_filled", msg_name, request, m.SerializeToString(), dump(m)
 
 
 def _cxx_table(msg_name: str) -> str:

@@ -21,11 +21,11 @@ def test_committed_golden_file_is_current():
 
 def test_every_message_has_a_golden_case():
     covered = {msg for _, msg, *_ in codec_golden.cases()}
-    defined = set(data_fetcher.__all__) | set(factor_strategy.__all__)
-    # Elements and parts travel inside the list messages that hold them.
-    nested = {"Bar", "InstrumentBars", "TradingTime", "DoubleList", "CodeInfo", "StockInfo", "FutureInfo",
-              "TargetInfo", "IndexCodeInfo", "MainContract", "MarginRate", "CommissionRate",
-              "MarginAndCommissionRate", "HistoryInstrumentData", "InstrumentHistory", "LocalValue"}
+    defined = set(codec_golden.service_messages())
+    assert set(data_fetcher.__all__) | set(factor_strategy.__all__) <= defined
+    # Elements and parts travel inside the list messages that hold them
+    # (MarketCode and TickData are also replies of their own).
+    nested = codec_golden.nested_messages() - {"MarketCode", "TickData"}
     assert defined - nested == covered
 
 
@@ -38,7 +38,7 @@ def test_golden_bytes_parse_back_to_the_case(case):
 
 
 def test_repeated_scalars_are_never_packed():
-    for name in data_fetcher.__all__ + factor_strategy.__all__:
+    for name in codec_golden.service_messages():
         for fd in message(name).DESCRIPTOR.fields:
             if fd.is_repeated and fd.type != FieldDescriptor.TYPE_MESSAGE:
                 assert not fd.is_packed, f"{name}.{fd.name}"
