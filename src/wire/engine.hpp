@@ -47,7 +47,7 @@
 // line; the walkers are called through the generic entry points below):
 //
 //   struct MarketCode {
-//       std::uint8_t market = 0;          // Exchange, 12 values, absent = 12
+//       std::uint8_t market = 0;          // a market, 12 values, absent = 12
 //       std::string code;
 //       std::uint32_t cached_size = 0;
 //   };
