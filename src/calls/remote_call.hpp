@@ -140,9 +140,10 @@ struct Call {
     std::string_view service;
     std::string_view method;
 
-    Result operator()(Req& request) const
-        requires(!std::is_void_v<Req>)
-    {
+    // A template, so that a NO_REQUEST call never forms a reference to void.
+    template <class R = Req>
+        requires(!std::is_void_v<R> && std::is_same_v<R, Req>)
+    Result operator()(R& request) const {
         return take(remote_call(spec(), &request));
     }
     Result operator()() const

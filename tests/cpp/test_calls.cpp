@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "calls/data_fetcher_calls.hpp"
@@ -24,6 +25,13 @@ namespace {
 using namespace halvex::calls;
 using namespace halvex::messages;
 using test::prefixed;
+
+// A call without a request body is callable with no argument, and only so.
+using BodylessCall = Call<NO_REQUEST, TRADING_DAYS>;
+static_assert(std::is_invocable_v<const BodylessCall&>);
+static_assert(!std::is_invocable_v<const BodylessCall&, TradingDaysRequest&>);
+static_assert(!std::is_invocable_v<const decltype(call_get_trading_days)&, KdataRequest&>);
+static_assert(std::is_invocable_v<const decltype(call_get_trading_days)&, TradingDaysRequest&>);
 
 // The header section as the terminal expects it, built by hand: 0x08, the
 // length, then service, version and method as tag, length and bytes.
