@@ -2,14 +2,18 @@
 
 #include <asio/error.hpp>
 
+#include <cstdint>
 #include <exception>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -50,6 +54,53 @@ PipeError system_error(DWORD code) {
     return error;
 }
 
+// The user of a process's token, as the bytes of its TOKEN_USER; the error
+// code when it cannot be read.
+DWORD token_user(HANDLE process, std::vector<std::uint8_t>& out) {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(process, TOKEN_QUERY, &token)) return ::GetLastError();
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    DWORD error = ERROR_SUCCESS;
+    out.resize(size);
+    if (size < sizeof(TOKEN_USER) || !::GetTokenInformation(token, TokenUser, out.data(), size, &size)) {
+        error = ::GetLastError();
+        if (error == ERROR_SUCCESS) error = ERROR_INVALID_DATA;
+    }
+    ::CloseHandle(token);
+    return error;
+}
+
+PipeError refusal(PipeName name, const std::string& why) {
+    return PipeError{0, "refusing " + pipe_path(name) + ": " + why};
+}
+
+// Any user of the machine can create a pipe under the terminal's name before
+// the terminal does; only a server that runs as our own user is the terminal.
+// A server we cannot vet is refused too.
+std::optional<PipeError> check_server_user(HANDLE pipe, PipeName name) {
+    auto unknown = [name](DWORD code) {
+        return refusal(name, "cannot tell which user runs its server: " + system_error(code).to_string());
+    };
+    ULONG pid = 0;
+    if (!::GetNamedPipeServerProcessId(pipe, &pid)) return unknown(::GetLastError());
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (process == nullptr) return unknown(::GetLastError());
+    std::vector<std::uint8_t> server;
+    DWORD error = token_user(process, server);
+    ::CloseHandle(process);
+    if (error != ERROR_SUCCESS) return unknown(error);
+    std::vector<std::uint8_t> self;
+    error = token_user(::GetCurrentProcess(), self);
+    if (error != ERROR_SUCCESS) return unknown(error);
+    const auto* server_user = reinterpret_cast<const TOKEN_USER*>(server.data());
+    const auto* own_user = reinterpret_cast<const TOKEN_USER*>(self.data());
+    if (!::EqualSid(server_user->User.Sid, own_user->User.Sid)) {
+        return refusal(name, "its server runs as another user");
+    }
+    return std::nullopt;
+}
+
 OpenedPipe open_native(asio::io_context& ctx, PipeName name) {
     // No sharing and OPEN_EXISTING: a pipe whose instances are all taken fails
     // with ERROR_PIPE_BUSY at once; nothing waits for it (no WaitNamedPipe).
@@ -57,6 +108,10 @@ OpenedPipe open_native(asio::io_context& ctx, PipeName name) {
     HANDLE handle = ::CreateFileW(pipe_wide_name(name), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return OpenedPipe{std::nullopt, system_error(::GetLastError())};
+    if (std::optional<PipeError> refused = check_server_user(handle, name)) {
+        ::CloseHandle(handle);
+        return OpenedPipe{std::nullopt, std::move(*refused)};
+    }
     OpenedPipe opened;
     opened.stream.emplace(ctx);
     asio::error_code ec;
@@ -77,6 +132,24 @@ const char* pipe_leaf(PipeName name) noexcept {
 
 PipeError system_error(int code) { return PipeError{code, std::system_category().message(code)}; }
 
+PipeError refusal(const std::string& path, const std::string& why) {
+    return PipeError{0, "refusing " + path + ": " + why};
+}
+
+// The user of the process that listens at the other end of a connected socket.
+int peer_user(int fd, uid_t& uid) {
+#if defined(SO_PEERCRED)
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return errno;
+    uid = cred.uid;
+#else
+    gid_t gid;
+    if (::getpeereid(fd, &uid, &gid) != 0) return errno;
+#endif
+    return 0;
+}
+
 int connect_nonblocking(int fd, const sockaddr_un& addr) {
     for (;;) {
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return 0;
@@ -90,6 +163,16 @@ OpenedPipe open_native(asio::io_context& ctx, PipeName name) {
     addr.sun_family = AF_UNIX;
     if (path.size() >= sizeof addr.sun_path) return OpenedPipe{std::nullopt, system_error(ENAMETOOLONG)};
     std::memcpy(addr.sun_path, path.data(), path.size());
+
+    // The pipe directory may be writable by other users. connect() has no
+    // O_NOFOLLOW, so a symlink is refused here and the listener is vetted by
+    // its credentials once connected: whoever swaps the path between the two
+    // must still run as our own user to pass, and such a process could serve
+    // the pipe itself anyway.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        return OpenedPipe{std::nullopt, refusal(path, "it is a symbolic link")};
+    }
 
 #if defined(SOCK_CLOEXEC) && defined(SOCK_NONBLOCK)
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -110,6 +193,18 @@ OpenedPipe open_native(asio::io_context& ctx, PipeName name) {
     if (int err = connect_nonblocking(fd, addr); err != 0) {
         ::close(fd);
         return OpenedPipe{std::nullopt, system_error(err)};
+    }
+    // Only a terminal of our own user is the terminal.
+    uid_t uid = 0;
+    if (int err = peer_user(fd, uid); err != 0) {
+        ::close(fd);
+        return OpenedPipe{std::nullopt, refusal(path, "cannot tell which user listens: " + system_error(err).to_string())};
+    }
+    if (uid != ::geteuid()) {
+        ::close(fd);
+        return OpenedPipe{std::nullopt, refusal(path, "the terminal runs as user " + std::to_string(uid) +
+                                                          ", not as this process's user " +
+                                                          std::to_string(::geteuid()))};
     }
     OpenedPipe opened;
     opened.stream.emplace(ctx);

@@ -6,7 +6,10 @@
 // by HVX_PIPE_DIR (default /tmp); that variable exists only for this stand-in.
 //
 // Opening never waits: a missing or busy pipe fails at once with the system's
-// error. PipeStream is an ordinary asio stream, so asio::async_read and
+// error. Nor does it trust whoever serves the name: a pipe path that is a
+// symbolic link, and a terminal that runs as another user (the listener's
+// peer credentials; on Windows the owner of the pipe server's process), are
+// refused with a PipeError of code 0 that names the pipe and the reason. PipeStream is an ordinary asio stream, so asio::async_read and
 // asio::async_write (with any completion token, coroutines included) are the
 // read and write operations; on POSIX a peer that has gone away shows up as an
 // error of the write (EPIPE), never as SIGPIPE.

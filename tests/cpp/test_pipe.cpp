@@ -1,10 +1,16 @@
+// The pipe layer: opening, the errors it reports, bytes both ways, a peer
+// that went away, and whom it refuses to take for the terminal.
 #include <gtest/gtest.h>
 
 #include <asio/read.hpp>
 #include <asio/write.hpp>
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -182,6 +188,72 @@ TEST_F(PipeDir, ATerminalThatWentAwayIsAnErrorNotASignal) {
     EXPECT_EQ(read_ec, asio::error::eof);
     EXPECT_EQ(pipe_error(read_ec).code, 0);
 }
+
+TEST_F(PipeDir, ASymlinkNamedLikeThePipeIsRefusedBeforeConnecting) {
+    int listener = bound("elsewhere", 4);
+    std::filesystem::create_symlink(dir_ + "/elsewhere", dir_ + "/halvex_write");
+    OpenedPipe opened = open_pipe(ctx_, PipeName::HalvexWrite);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error.code, 0);
+    EXPECT_EQ(opened.error.to_string(), "refusing " + dir_ + "/halvex_write: it is a symbolic link");
+    // Nothing reached the listener behind the link.
+    ASSERT_EQ(::fcntl(listener, F_SETFL, O_NONBLOCK), 0);
+    EXPECT_EQ(::accept(listener, nullptr, nullptr), -1);
+    EXPECT_EQ(errno, EAGAIN);
+    // A symlinked directory above the pipe is not the pipe: it is followed.
+    std::filesystem::create_directory_symlink(dir_, dir_ + "/link");
+    ::setenv("HVX_PIPE_DIR", (dir_ + "/link").c_str(), 1);
+    bound("halvex_read", 4);
+    EXPECT_TRUE(open_pipe(ctx_, PipeName::HalvexRead).ok());
+}
+
+TEST_F(PipeDir, ATerminalOfAnotherUserIsRefused) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || nobody == nullptr || nobody->pw_uid == 0) {
+        GTEST_SKIP() << "needs root and a user 'nobody' to listen as another user";
+    }
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    // The listener, in a child that has become nobody first: the peer's
+    // credentials are those it listened with.
+    int ready[2];
+    int hold[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    const std::string path = dir_ + "/halvex_write";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(hold[1]);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        int fd = -1;
+        const bool ok = ::setgid(gid) == 0 && ::setuid(uid) == 0 && (fd = ::socket(AF_UNIX, SOCK_STREAM, 0)) >= 0 &&
+                        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 4) == 0;
+        char byte = ok ? 1 : 0;
+        (void)!::write(ready[1], &byte, 1);
+        (void)!::read(hold[0], &byte, 1);  // until the test is done
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    char byte = 0;
+    EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 1) << "the child could not listen as nobody";
+    OpenedPipe opened = open_pipe(ctx_, PipeName::HalvexWrite);
+    ::close(hold[1]);
+    ::close(ready[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error.code, 0);
+    EXPECT_EQ(opened.error.to_string(), "refusing " + path + ": the terminal runs as user " + std::to_string(uid) +
+                                            ", not as this process's user 0");
+}
+
 
 }  // namespace
 }  // namespace halvex
