@@ -1,11 +1,28 @@
 #!/usr/bin/env bash
-# Cross-compiles the interpreter-free core for 64-bit Windows, with an include
-# directory that holds only the asio headers.
+# Cross-compiles the interpreter-free core and its C++ unit tests for 64-bit
+# Windows (with an include directory that holds only the asio headers), then
+# runs the tests as one Windows program under wine64. Each run has a wine
+# prefix, and so a wineserver, of its own, removed afterwards: the named pipes
+# the tests serve under the terminal's real names never meet another run's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 inc=build/mingw-asio-include
 rm -rf "$inc"; mkdir -p "$inc"
 cp -r /usr/include/asio /usr/include/asio.hpp "$inc"/
-cmake -S . -B build/mingw -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DHALVEX_CORE_ONLY=ON \
-  -DHALVEX_MODULE=OFF -DASIO_INCLUDE_DIR="$PWD/$inc" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build/mingw -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DHALVEX_MODULE=OFF -DHALVEX_TESTS=ON \
+  -DHALVEX_GTEST_SOURCE=/usr/src/googletest -DASIO_INCLUDE_DIR="$PWD/$inc" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/mingw -j"$(nproc)"
+
+# Debian's wine64 keeps its loader out of PATH.
+wine=$(dpkg -L wine64 | grep -m1 '/wine64$')
+wineserver=$(dpkg -L wine64 libwine 2>/dev/null | grep -m1 '/wineserver64$' || true)
+prefix=$(mktemp -d /tmp/halvex-wine-XXXXXX)
+cleanup() {
+  [ -n "$wineserver" ] && "$wineserver" -k 2>/dev/null || true
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+export WINEPREFIX="$prefix" WINEDEBUG=-all
+# The first start fills the new prefix (several seconds, and notes of its own).
+"$wine" wineboot --init >/dev/null 2>&1
+"$wine" build/mingw/halvex_tests.exe --gtest_brief=1 "$@"

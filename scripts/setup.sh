@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-APT_PACKAGES=(g++ cmake libasio-dev libgtest-dev googletest g++-mingw-w64-x86-64-posix clang-14 libclang-rt-14-dev)
+APT_PACKAGES=(g++ cmake libasio-dev libgtest-dev googletest g++-mingw-w64-x86-64-posix clang-14 libclang-rt-14-dev wine64)
 missing=()
 for p in "${APT_PACKAGES[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -19,7 +19,7 @@ cmake --build build/asan -j"$JOBS"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j"$JOBS"
 
-step "Windows cross build of the core (mingw-w64)"
+step "Windows: the core and its C++ unit tests cross-built (mingw-w64) and run under wine64"
 bash scripts/mingw-check.sh
 
 if ls tests/fuzz/*.cpp >/dev/null 2>&1; then

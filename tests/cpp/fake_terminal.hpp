@@ -1,4 +1,4 @@
-// A terminal for the call tests: the module's two pipes over socket pairs,
+// A terminal for the call tests: the module's two pipes (see PipePair),
 // the module's ends in the process-wide writer slot and under a running link
 // reader, the terminal's ends driven by the test thread. Calls run on threads
 // of their own, as Python threads would.
@@ -44,8 +44,8 @@ struct CallFrame {
 class FakeTerminal {
 public:
     FakeTerminal()
-        : incoming_(test_runtime().context()),
-          outgoing_(test_runtime().context()),
+        : incoming_(test_runtime().context(), PipeName::HalvexWrite),
+          outgoing_(test_runtime().context(), PipeName::HalvexRead),
           ended_(ended_promise_.get_future()) {
         pipe_writer().install(std::move(outgoing_.module));
         start_link_reader(std::move(incoming_.module), pipe_writer(), [this] { ended_promise_.set_value(); });

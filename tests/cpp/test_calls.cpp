@@ -1,4 +1,4 @@
-// Remote calls end to end against a terminal over socket pairs: the frame each
+// Remote calls end to end against a terminal over the pipe layer: the frame each
 // method sends, byte for byte, and the reply it yields; every way a call can
 // fail; calls from several threads answered out of order; and the generic
 // operation's own guards (frames that do not fit, bodies that do not match
@@ -63,7 +63,10 @@ std::string shown(const Status& s) { return s.ok() ? "ok" : failed(s); }
 
 std::string join(const std::vector<std::int32_t>& v) {
     std::string out;
-    for (std::size_t i = 0; i < v.size(); ++i) out += (i ? "," : "") + std::to_string(v[i]);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (i > 0) out += ',';
+        out += std::to_string(v[i]);
+    }
     return out;
 }
 

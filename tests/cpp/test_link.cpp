@@ -2,10 +2,10 @@
 // the writer slot.
 #include <gtest/gtest.h>
 
-#include <pthread.h>
+#if !defined(_WIN32)
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -102,10 +102,14 @@ TEST(RouteIncomingFrame, RepliesAndPushesGoWhereTheyBelong) {
 
 // ---- the read loop ----------------------------------------------------------
 
-// The module's two pipes over socket pairs, with the read loop running on a
+// The module's two pipes (see PipePair), with the read loop running on a
 // runtime of its own and the write side in a writer of its own.
 struct WiredLink {
-    WiredLink() : rt(2), incoming(rt.context()), outgoing(rt.context()), ended(ended_promise.get_future()) {}
+    WiredLink()
+        : rt(2),
+          incoming(rt.context(), PipeName::HalvexWrite),
+          outgoing(rt.context(), PipeName::HalvexRead),
+          ended(ended_promise.get_future()) {}
     // The link must be over before what it reports to goes away.
     ~WiredLink() {
         if (!started) return;
@@ -187,8 +191,7 @@ TEST(LinkEnd, EveryWayTheLinkEndsFailsTheWaitingCallsAndEmptiesTheWriter) {
         EXPECT_FALSE(link.writer.write(f.data()));
         if (!c.close_after) {
             // The module closed its end of the read pipe.
-            char byte;
-            EXPECT_EQ(::recv(link.incoming.terminal, &byte, 1, 0), 0);
+            EXPECT_TRUE(link.incoming.ended_by_module());
         }
     }
 }
@@ -222,6 +225,39 @@ TEST(Link, RoundTripThroughBothPipes) {
     terminal.join();
 }
 
+#if defined(_WIN32)
+// Start-up as the module does it: both named pipes opened by their names, the
+// link task on RUNTIME reading one, the writer slot holding the other.
+TEST(LinkStartUp, OpensBothNamedPipesAndCarriesCallsUntilTheTerminalCloses) {
+    if (runtime() == nullptr) build_runtime();
+    asio::io_context unused;
+    PipePair incoming(unused, PipeName::HalvexWrite, false);
+    PipePair outgoing(unused, PipeName::HalvexRead, false);
+    spawn_pipe_link();
+    ASSERT_TRUE(pipe_writer().connected());
+
+    const std::uint64_t answered = new_request_id(1);
+    auto slot = new_reply_slot();
+    register_pending_call(answered, reply_handler(slot));
+    Frame frame = *new_frame(3, FRAME_REMOTE_CALL, answered);
+    std::memset(frame_body_mut(frame).data(), 0x42, frame.payload_len);
+    ASSERT_TRUE(write_frame(frame));
+    std::optional<Bytes> got = outgoing.recv_frame();
+    ASSERT_TRUE(got.has_value());
+    const std::span<const std::uint8_t> sent = frame.data();
+    EXPECT_EQ(*got, Bytes(sent.begin(), sent.end()));
+    ASSERT_TRUE(incoming.send(reply_frame(answered, status_section(0, "answered"))));
+    EXPECT_EQ(wait_status(*slot).err_msg, "answered");
+
+    auto waiting = new_reply_slot();
+    register_pending_call(new_request_id(1), reply_handler(waiting));
+    incoming.close_terminal();
+    EXPECT_EQ(wait_status(*waiting).err_msg, "调用接口失败，和HVX断开连接！");
+    EXPECT_FALSE(pipe_writer().connected());
+    EXPECT_TRUE(outgoing.ended_by_module());
+}
+#endif
+
 // ---- the writer -------------------------------------------------------------
 
 TEST(PipeWriter, AnEmptySlotRefusesAtOnce) {
@@ -249,9 +285,9 @@ bool whole(const Bytes& frame) {
     return h.length == frame.size();
 }
 
-// A writer whose slot holds one end of a socket pair; the test holds the other.
+// A writer whose slot holds the module's end of a pipe; the test holds the other.
 struct WiredWriter {
-    explicit WiredWriter(std::size_t workers) : rt(workers), pipe(rt.context()) {
+    explicit WiredWriter(std::size_t workers) : rt(workers), pipe(rt.context(), PipeName::HalvexRead) {
         writer.install(std::move(pipe.module));
     }
     Runtime rt;
@@ -311,11 +347,13 @@ TEST(PipeWriter, FramesLeaveInTheOrderTheyAskedForTheLock) {
 }
 
 TEST(PipeWriter, AClosedPeerFailsTheWriteWithoutSignal) {
+#if !defined(_WIN32)
     // The default disposition: a SIGPIPE would end this test process.
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     struct sigaction old {};
     ASSERT_EQ(::sigaction(SIGPIPE, &dfl, &old), 0);
+#endif
     WiredWriter w{2};
     PipePair& pipe = w.pipe;
     PipeWriter& writer = w.writer;
@@ -325,7 +363,9 @@ TEST(PipeWriter, AClosedPeerFailsTheWriteWithoutSignal) {
     // A write failure leaves the pipe in the slot.
     EXPECT_TRUE(writer.connected());
     EXPECT_FALSE(writer.write(f.data()));
+#if !defined(_WIN32)
     ::sigaction(SIGPIPE, &old, nullptr);
+#endif
 }
 
 TEST(PipeWriter, EmptyingTheSlotEndsAWriteStuckOnAFullPipe) {
@@ -345,6 +385,7 @@ TEST(PipeWriter, EmptyingTheSlotEndsAWriteStuckOnAFullPipe) {
     EXPECT_FALSE(queued.get_future().get());
 }
 
+#if !defined(_WIN32)
 TEST(PipeWriter, SignalsDoNotBreakReadsOrWrites) {
     // EINTR and EAGAIN are retried: with signals arriving all the time, every
     // frame still crosses whole, both ways.
@@ -388,6 +429,7 @@ TEST(PipeWriter, SignalsDoNotBreakReadsOrWrites) {
     terminal.join();
     ::sigaction(SIGUSR1, &old, nullptr);
 }
+#endif
 
 }  // namespace
 }  // namespace halvex

@@ -56,7 +56,7 @@ LogFrame next_log_frame(const PipePair& pipe) {
 // One test: the subscriber can be installed once per process.
 TEST(Logging, OutputTextsAndEventsReachThePipe) {
     Runtime rt(2);
-    PipePair pipe(rt.context());
+    PipePair pipe(rt.context(), PipeName::HalvexRead);
     pipe_writer().install(std::move(pipe.module));
 
     // Texts queued before logging starts wait for it.

@@ -1,16 +1,23 @@
 // Helpers for the link, registry and reply tests: frames and payloads made by
-// hand, and the terminal's ends of the two pipes as plain sockets.
+// hand, and the terminal's ends of the two pipes: plain sockets, or on Windows
+// the servers of the named pipes themselves.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/frame.hpp"
@@ -71,13 +78,88 @@ inline Bytes reply_frame(std::uint64_t id, const Bytes& body) {
     return frame_bytes(service_message(2, id) + body);
 }
 
+#if defined(_WIN32)
+
+inline std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+// A server instance of the named pipe, as the terminal creates it: byte mode,
+// local clients only, overlapped so that a read and a write may wait at once.
+inline HANDLE create_pipe_server(PipeName name, DWORD max_instances = PIPE_UNLIMITED_INSTANCES) {
+    return ::CreateNamedPipeW(wide(pipe_path(name)).c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+                              PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                              max_instances, 64 * 1024, 64 * 1024, 0, nullptr);
+}
+
+// One overlapped read or write on a server handle, waited for: the bytes moved,
+// 0 at the end of the stream or on failure.
+inline std::size_t server_io(HANDLE pipe, bool write, void* data, std::size_t n) {
+    OVERLAPPED ov{};
+    ov.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const DWORD len = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 20));
+    DWORD done = 0;
+    BOOL ok = write ? ::WriteFile(pipe, data, len, nullptr, &ov) : ::ReadFile(pipe, data, len, nullptr, &ov);
+    if (ok || ::GetLastError() == ERROR_IO_PENDING) ok = ::GetOverlappedResult(pipe, &ov, &done, TRUE);
+    ::CloseHandle(ov.hEvent);
+    return ok ? done : 0;
+}
+
+// One pipe served under its real name: the terminal's end is the server
+// instance the test creates, the module's end the client that the pipe layer
+// opens on ctx, unless the module's own start-up is left to open it.
+struct PipePair {
+    PipeStream module;
+    HANDLE terminal = INVALID_HANDLE_VALUE;
+
+    PipePair(asio::io_context& ctx, PipeName name, bool open_module = true) : module(ctx) {
+        terminal = create_pipe_server(name);
+        EXPECT_NE(terminal, INVALID_HANDLE_VALUE) << ::GetLastError();
+        if (!open_module) return;
+        OpenedPipe opened = open_pipe(ctx, name);
+        EXPECT_TRUE(opened.ok()) << opened.error.to_string();
+        if (opened.ok()) module = std::move(*opened.stream);
+        // The client is in already: the instance reports itself connected.
+        OVERLAPPED ov{};
+        EXPECT_FALSE(::ConnectNamedPipe(terminal, &ov));
+        EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_PIPE_CONNECTED));
+    }
+    ~PipePair() { close_terminal(); }
+    PipePair(const PipePair&) = delete;
+    PipePair& operator=(const PipePair&) = delete;
+
+    void close_terminal() {
+        if (terminal != INVALID_HANDLE_VALUE) ::CloseHandle(terminal);
+        terminal = INVALID_HANDLE_VALUE;
+    }
+
+    bool send(const Bytes& bytes) const {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            std::size_t n = server_io(terminal, true, const_cast<std::uint8_t*>(bytes.data() + done), bytes.size() - done);
+            if (n == 0) return false;
+            done += n;
+        }
+        return true;
+    }
+
+    std::optional<Bytes> recv_exact(std::size_t n) const {
+        Bytes out(n);
+        std::size_t done = 0;
+        while (done < n) {
+            std::size_t got = server_io(terminal, false, out.data() + done, n - done);
+            if (got == 0) return std::nullopt;
+            done += got;
+        }
+        return out;
+    }
+#else
+
 // One pipe: the module's end as a PipeStream on ctx, the terminal's end as a
-// plain blocking socket.
+// plain blocking socket; the two ends of a socket pair, under no name.
 struct PipePair {
     PipeStream module;
     int terminal = -1;
 
-    explicit PipePair(asio::io_context& ctx) : module(ctx) {
+    PipePair(asio::io_context& ctx, PipeName) : module(ctx) {
         int fds[2];
         EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
         module.assign(asio::local::stream_protocol(), fds[0]);
@@ -116,6 +198,8 @@ struct PipePair {
         return out;
     }
 
+#endif
+
     // One whole frame the module wrote, or nullopt at the end of the stream.
     std::optional<Bytes> recv_frame() const {
         auto head = recv_exact(FRAME_HEADER_SIZE);
@@ -125,6 +209,11 @@ struct PipePair {
         auto rest = recv_exact(h.length - FRAME_HEADER_SIZE);
         if (!rest) return std::nullopt;
         return *head + *rest;
+    }
+
+    // True when the module has closed its end: the stream ends.
+    bool ended_by_module() const {
+        return !recv_exact(1).has_value();
     }
 };
 

@@ -1,10 +1,14 @@
 // The pipe layer: opening, the errors it reports, bytes both ways, a peer
-// that went away, and whom it refuses to take for the terminal.
+// that went away, and whom it refuses to take for the terminal. On Windows the
+// tests serve the named pipes themselves, under their real names.
 #include <gtest/gtest.h>
 
 #include <asio/read.hpp>
 #include <asio/write.hpp>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -12,6 +16,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -23,9 +28,12 @@
 #include <vector>
 
 #include "platform/pipe.hpp"
+#include "test_link_support.hpp"
 
 namespace halvex {
 namespace {
+
+#if !defined(_WIN32)
 
 // A fresh directory named by HVX_PIPE_DIR for the length of one test.
 class PipeDir : public ::testing::Test {
@@ -254,6 +262,155 @@ TEST_F(PipeDir, ATerminalOfAnotherUserIsRefused) {
                                             ", not as this process's user 0");
 }
 
+#else  // Windows: the named pipes themselves
+
+using test::create_pipe_server;
+using test::PipePair;
+using test::server_io;
+
+// The system message table's text for a code, as the pipe layer must report it.
+std::string system_message(DWORD code) {
+    wchar_t buf[512];
+    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf,
+                               512, nullptr);
+    while (n > 0 && (buf[n - 1] == L'\r' || buf[n - 1] == L'\n' || buf[n - 1] == L' ')) --n;
+    char out[2048];
+    int len = ::WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(n), out, sizeof out, nullptr, nullptr);
+    return std::string(out, static_cast<std::size_t>(len > 0 ? len : 0));
+}
+
+class NamedPipe : public ::testing::Test {
+protected:
+    asio::io_context ctx_;
+};
+
+TEST_F(NamedPipe, NamesAreTheTerminals) {
+    EXPECT_EQ(pipe_path(PipeName::HalvexWrite), "\\\\.\\pipe\\halvex_write");
+    EXPECT_EQ(pipe_path(PipeName::HalvexRead), "\\\\.\\pipe\\halvex_read");
+}
+
+TEST_F(NamedPipe, OpenFailsAtOnceWithTheSystemMessage) {
+    struct Case {
+        const char* what;
+        DWORD expected;
+    };
+    for (Case c : {Case{"missing", ERROR_FILE_NOT_FOUND}, Case{"every instance taken", ERROR_PIPE_BUSY}}) {
+        SCOPED_TRACE(c.what);
+        HANDLE server = INVALID_HANDLE_VALUE;
+        OpenedPipe first;
+        if (c.expected == ERROR_PIPE_BUSY) {
+            // One instance, held by a first client: a second client would
+            // have to wait for it, and must not.
+            server = create_pipe_server(PipeName::HalvexRead, 1);
+            ASSERT_NE(server, INVALID_HANDLE_VALUE);
+            first = open_pipe(ctx_, PipeName::HalvexRead);
+            ASSERT_TRUE(first.ok()) << first.error.to_string();
+        }
+        OpenedPipe opened = open_pipe(ctx_, PipeName::HalvexRead);
+        if (server != INVALID_HANDLE_VALUE) ::CloseHandle(server);
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.error.code, static_cast<int>(c.expected));
+        // The system's own text, whole and without the table's line end; not
+        // the C library's text for an errno.
+        const std::string wanted = system_message(c.expected);
+        ASSERT_FALSE(wanted.empty());
+        EXPECT_EQ(opened.error.text, wanted);
+        EXPECT_EQ(opened.error.to_string(), wanted + " (os error " + std::to_string(c.expected) + ")");
+    }
+}
+
+TEST_F(NamedPipe, AServerOfOurOwnUserIsTakenForTheTerminal) {
+    HANDLE server = create_pipe_server(PipeName::HalvexWrite);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    OpenedPipe opened = open_pipe(ctx_, PipeName::HalvexWrite);
+    ASSERT_TRUE(opened.ok()) << opened.error.to_string();
+    ULONG pid = 0;
+    ASSERT_TRUE(::GetNamedPipeServerProcessId(opened.stream->native_handle(), &pid));
+    EXPECT_EQ(pid, ::GetCurrentProcessId());
+    close_pipe(*opened.stream);
+    ::CloseHandle(server);
+}
+
+TEST_F(NamedPipe, BytesFlowBothWaysOnBothPipes) {
+    PipePair in(ctx_, PipeName::HalvexWrite);
+    PipePair out(ctx_, PipeName::HalvexRead);
+    const std::string hello = "frame from the terminal";
+    ASSERT_TRUE(in.send(test::Bytes(hello.begin(), hello.end())));
+    std::string got(hello.size(), '\0');
+    std::error_code read_ec;
+    asio::async_read(in.module, asio::buffer(got), [&](std::error_code ec, std::size_t) { read_ec = ec; });
+    std::string frame(300000, 'x');  // several times the pipe's buffer: the write waits for the reader
+    std::error_code write_ec;
+    std::size_t written = 0;
+    asio::async_write(out.module, asio::buffer(frame), [&](std::error_code ec, std::size_t n) {
+        write_ec = ec;
+        written = n;
+    });
+    std::optional<test::Bytes> received;
+    std::thread drain([&] { received = out.recv_exact(frame.size()); });
+    ctx_.run();
+    drain.join();
+    EXPECT_FALSE(read_ec) << read_ec.message();
+    EXPECT_EQ(got, hello);
+    EXPECT_FALSE(write_ec) << write_ec.message();
+    EXPECT_EQ(written, frame.size());
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(std::string(received->begin(), received->end()), frame);
+}
+
+TEST_F(NamedPipe, AServerThatWentAwayFailsReadsAndWritesAndTheProcessGoesOn) {
+    PipePair out(ctx_, PipeName::HalvexRead);
+    out.close_terminal();
+    std::error_code write_ec;
+    std::string frame(64, 'y');
+    asio::async_write(out.module, asio::buffer(frame), [&](std::error_code ec, std::size_t) { write_ec = ec; });
+    std::error_code read_ec;
+    char byte = 0;
+    asio::async_read(out.module, asio::buffer(&byte, 1), [&](std::error_code ec, std::size_t) { read_ec = ec; });
+    ctx_.run();
+    // Not the end of a stream as on a socket: the pipe is broken, and the
+    // error is the system's, with its text.
+    ASSERT_TRUE(write_ec);
+    ASSERT_TRUE(read_ec);
+    for (const std::error_code& ec : {write_ec, read_ec}) {
+        PipeError error = pipe_error(ec);
+        EXPECT_TRUE(error.code == ERROR_NO_DATA || error.code == ERROR_BROKEN_PIPE ||
+                    error.code == ERROR_PIPE_NOT_CONNECTED)
+            << error.to_string();
+        EXPECT_EQ(error.text, system_message(static_cast<DWORD>(error.code)));
+    }
+}
+
+bool under_wine() {
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+TEST_F(NamedPipe, TheServerMayIdentifyButNotImpersonateTheModule) {
+    // wine grants a pipe server full impersonation whatever the client asked.
+    if (under_wine()) GTEST_SKIP() << "wine does not honour the client's impersonation level";
+    PipePair in(ctx_, PipeName::HalvexWrite);
+    // A server impersonates its client only after it has read from it.
+    std::uint8_t byte = 7;
+    std::error_code write_ec;
+    asio::async_write(in.module, asio::buffer(&byte, 1), [&](std::error_code ec, std::size_t) { write_ec = ec; });
+    ctx_.run();
+    ASSERT_FALSE(write_ec);
+    ASSERT_TRUE(in.recv_exact(1).has_value());
+    ASSERT_TRUE(::ImpersonateNamedPipeClient(in.terminal)) << ::GetLastError();
+    HANDLE token = nullptr;
+    const bool opened = ::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, &token);
+    const DWORD open_error = ::GetLastError();
+    ::RevertToSelf();
+    ASSERT_TRUE(opened) << open_error;
+    SECURITY_IMPERSONATION_LEVEL level{};
+    DWORD size = 0;
+    EXPECT_TRUE(::GetTokenInformation(token, TokenImpersonationLevel, &level, sizeof level, &size));
+    EXPECT_EQ(level, SecurityIdentification);
+    ::CloseHandle(token);
+}
+
+#endif
 
 }  // namespace
 }  // namespace halvex
