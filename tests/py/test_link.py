@@ -237,3 +237,22 @@ def test_replies_reach_only_their_own_call(peer, session):
     assert session.eval(TYPED) == [20240102, 20240103]
     assert session.eval(STATUS_ONLY) is None
     assert peer.closed(READ) == 0 and peer.closed(WRITE) == 0
+
+
+def test_a_symlinked_pipe_is_not_the_terminal(make_peer, run_client, tmp_path):
+    # Links named like the pipes, pointing at a live terminal elsewhere.
+    peer = make_peer()
+    links = tmp_path / "p"
+    links.mkdir()
+    for name in (WRITE, READ):
+        (links / name).symlink_to(f"{peer.dir}/{name}")
+    result = run_client("""
+import halvex_core
+try:
+    halvex_core.get_factor_id('x')
+except ValueError as e:
+    print(*e.args)
+""", timeout=30, pipe_dir=str(links)).check()
+    assert result.stdout.strip() == NOT_CONNECTED
+    assert f"连接 HVX 失败！: refusing {links}/{WRITE}: it is a symbolic link" in result.stderr
+    assert peer.accepted(WRITE) == 0
