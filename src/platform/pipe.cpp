@@ -26,6 +26,11 @@ namespace halvex {
 
 namespace {
 
+// A pipe that opened but is not taken for the terminal's.
+PipeError refusal(const std::string& path, const std::string& why) {
+    return PipeError{0, "refusing " + path + ": " + why};
+}
+
 #if defined(_WIN32)
 
 const wchar_t* pipe_wide_name(PipeName name) noexcept {
@@ -71,16 +76,13 @@ DWORD token_user(HANDLE process, std::vector<std::uint8_t>& out) {
     return error;
 }
 
-PipeError refusal(PipeName name, const std::string& why) {
-    return PipeError{0, "refusing " + pipe_path(name) + ": " + why};
-}
-
 // Any user of the machine can create a pipe under the terminal's name before
 // the terminal does; only a server that runs as our own user is the terminal.
-// A server we cannot vet is refused too.
+// A server we cannot vet is refused too. (Its process id comes from the
+// connected pipe: a server that has exited since has broken the pipe too.)
 std::optional<PipeError> check_server_user(HANDLE pipe, PipeName name) {
     auto unknown = [name](DWORD code) {
-        return refusal(name, "cannot tell which user runs its server: " + system_error(code).to_string());
+        return refusal(pipe_path(name), "cannot tell which user runs its server: " + system_error(code).to_string());
     };
     ULONG pid = 0;
     if (!::GetNamedPipeServerProcessId(pipe, &pid)) return unknown(::GetLastError());
@@ -96,7 +98,7 @@ std::optional<PipeError> check_server_user(HANDLE pipe, PipeName name) {
     const auto* server_user = reinterpret_cast<const TOKEN_USER*>(server.data());
     const auto* own_user = reinterpret_cast<const TOKEN_USER*>(self.data());
     if (!::EqualSid(server_user->User.Sid, own_user->User.Sid)) {
-        return refusal(name, "its server runs as another user");
+        return refusal(pipe_path(name), "its server runs as another user");
     }
     return std::nullopt;
 }
@@ -131,10 +133,6 @@ const char* pipe_leaf(PipeName name) noexcept {
 }
 
 PipeError system_error(int code) { return PipeError{code, std::system_category().message(code)}; }
-
-PipeError refusal(const std::string& path, const std::string& why) {
-    return PipeError{0, "refusing " + path + ": " + why};
-}
 
 // The user of the process that listens at the other end of a connected socket.
 int peer_user(int fd, uid_t& uid) {
@@ -198,7 +196,8 @@ OpenedPipe open_native(asio::io_context& ctx, PipeName name) {
     uid_t uid = 0;
     if (int err = peer_user(fd, uid); err != 0) {
         ::close(fd);
-        return OpenedPipe{std::nullopt, refusal(path, "cannot tell which user listens: " + system_error(err).to_string())};
+        return OpenedPipe{std::nullopt,
+                          refusal(path, "cannot tell which user listens: " + system_error(err).to_string())};
     }
     if (uid != ::geteuid()) {
         ::close(fd);

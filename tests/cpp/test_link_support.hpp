@@ -134,7 +134,8 @@ struct PipePair {
     bool send(const Bytes& bytes) const {
         std::size_t done = 0;
         while (done < bytes.size()) {
-            std::size_t n = server_io(terminal, true, const_cast<std::uint8_t*>(bytes.data() + done), bytes.size() - done);
+            auto* at = const_cast<std::uint8_t*>(bytes.data() + done);
+            std::size_t n = server_io(terminal, true, at, bytes.size() - done);
             if (n == 0) return false;
             done += n;
         }
