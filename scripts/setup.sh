@@ -4,16 +4,25 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-APT_PACKAGES=(g++ cmake libasio-dev libgtest-dev googletest g++-mingw-w64-x86-64-posix clang-14 libclang-rt-14-dev wine64)
+APT_PACKAGES=(g++ cmake libasio-dev libgtest-dev googletest g++-mingw-w64-x86-64-posix clang-14 libclang-rt-14-dev)
+# Installed without what they only recommend: wine64 runs the Windows tests
+# from the console and needs none of the graphics, sound and font packages.
+APT_PACKAGES_BARE=(wine64)
 missing=()
+missing_bare=()
 for p in "${APT_PACKAGES[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
+for p in "${APT_PACKAGES_BARE[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing_bare+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ] || [ ${#missing_bare[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "${missing[@]}"
+  [ ${#missing[@]} -eq 0 ] || DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "${missing[@]}"
+  [ ${#missing_bare[@]} -eq 0 ] ||
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing_bare[@]}"
 fi
 
 find_python313() {
