@@ -116,8 +116,10 @@ struct PipePair {
         if (!open_module) return;
         OpenedPipe opened = open_pipe(ctx, name);
         EXPECT_TRUE(opened.ok()) << opened.error.to_string();
-        if (opened.ok()) module = std::move(*opened.stream);
-        // The client is in already: the instance reports itself connected.
+        if (!opened.ok()) return;
+        module = std::move(*opened.stream);
+        // The client is in already: the instance reports itself connected
+        // (and the call does not wait on ov).
         OVERLAPPED ov{};
         EXPECT_FALSE(::ConnectNamedPipe(terminal, &ov));
         EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_PIPE_CONNECTED));
