@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 inc=build/mingw-asio-include
 rm -rf "$inc"; mkdir -p "$inc"
 cp -a /usr/include/asio /usr/include/asio.hpp "$inc"/  # -a: unchanged times, no needless rebuild
-cmake -S . -B build/mingw -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DHALVEX_CORE_ONLY=OFF -DHALVEX_MODULE=OFF -DHALVEX_TESTS=ON \
+cmake -S . -B build/mingw -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DHALVEX_CORE_ONLY=OFF -DHALVEX_MODULE=OFF -DHALVEX_TESTS=ON -DCMAKE_EXE_LINKER_FLAGS=-static \
   -DHALVEX_GTEST_SOURCE=/usr/src/googletest -DASIO_INCLUDE_DIR="$PWD/$inc" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/mingw -j"$(nproc)"
 
