@@ -90,22 +90,26 @@ wire::Error read_status(Status& status, wire::Reader& in) noexcept {
     return wire::OK;
 }
 
-Result<> parse_message(const wire::Table& table, void* message, wire::Reader& in) noexcept {
+Result<> parse_message(const wire::Table& table, void* message, wire::Reader& in) {
     wire::Error e = wire::detail::merge_loop(table, message, in);
+    // An exhausted allocator is no fault of the data.
+    if (e.kind == wire::ErrorKind::out_of_memory) throw std::bad_alloc();
     if (e) return status_from_protobuf_error(e);
     return {};
 }
 
-Result<> parse_message(ServiceMessage& message, wire::Reader& in) noexcept {
+Result<> parse_message(ServiceMessage& message, wire::Reader& in) {
     return parse_message([](ServiceMessage& m, wire::Reader& r) { return read_service_message(m, r); }, message, in);
 }
 
-Result<> open_section(wire::Reader& in, wire::Limit& saved) {
+Result<> open_section(wire::Reader& in, wire::Limit& saved, bool whole) {
     if (in.at_end()) return Status::failure(TEXT_MISSING_TAG);
     std::uint32_t tag = 0;
     if (auto e = in.read_tag(tag)) return status_from_protobuf_error(e);
     std::uint32_t length = 0;
     if (auto e = in.read_varint32(length)) return status_from_protobuf_error(e);
+    if (whole && length > in.rest().size())
+        return status_from_protobuf_error(wire::Error::of(wire::ErrorKind::truncated_message));
     if (auto e = in.push_limit(length, saved)) return status_from_protobuf_error(e);
     return {};
 }

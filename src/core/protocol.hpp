@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -122,25 +123,30 @@ Status status_from_protobuf_error(wire::Error error);
 
 // The containment wrapper: runs a decoder (merge operation) and turns its
 // failure into a Status; an internal failure, or anything thrown, becomes
-// {1, "非法 protobuf 数据"}. The reader stays usable afterwards.
+// {1, "非法 protobuf 数据"}. The one exception is an exhausted allocator, which
+// is no fault of the data: it leaves as std::bad_alloc. The reader stays
+// usable afterwards.
 template <class M, class Decoder>
-Result<> parse_message(Decoder&& decoder, M& message, wire::Reader& in) noexcept {
+Result<> parse_message(Decoder&& decoder, M& message, wire::Reader& in) {
     wire::Error e;
     try {
         e = decoder(message, in);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
         e = wire::Error::of(wire::ErrorKind::internal);
     }
+    if (e.kind == wire::ErrorKind::out_of_memory) throw std::bad_alloc();
     if (e) return status_from_protobuf_error(e);
     return {};
 }
 // The same for the merge loop of a table, over a record of its type.
-Result<> parse_message(const wire::Table& table, void* message, wire::Reader& in) noexcept;
+Result<> parse_message(const wire::Table& table, void* message, wire::Reader& in);
 template <class M>
-Result<> parse_message(const wire::TableOf<M>& table, M& message, wire::Reader& in) noexcept {
+Result<> parse_message(const wire::TableOf<M>& table, M& message, wire::Reader& in) {
     return parse_message(table.table, &message, in);
 }
-Result<> parse_message(ServiceMessage& message, wire::Reader& in) noexcept;
+Result<> parse_message(ServiceMessage& message, wire::Reader& in);
 
 // Field loops up to the reader's limit. Wire types 6 and 7 fail with
 // "消息格式出错"; an unreadable tag or a nested limit that can't be set is
@@ -152,8 +158,10 @@ wire::Error read_status(Status& status, wire::Reader& in) noexcept;
 // Opens a prefixed section at the reader's position: one varint tag (its value
 // not examined), a 32-bit varint length, the limit set to it (saved receives
 // the limit to restore). At the end of input: {1, "protobuf 消息异常, 缺少 tag"};
-// a read failure: {1, the reader's text}.
-Result<> open_section(wire::Reader& in, wire::Limit& saved);
+// a read failure: {1, the reader's text}. A section that claims more bytes
+// than remain is read to the end of the bytes, unless whole is set: then it
+// fails with {1, "Truncated message"}.
+Result<> open_section(wire::Reader& in, wire::Limit& saved, bool whole = false);
 
 // The prefixed ServiceMessage at the start of payload into message; the
 // result is the number of bytes consumed (the prefix length).

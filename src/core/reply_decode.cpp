@@ -6,7 +6,7 @@ namespace halvex {
 
 Result<> read_body(const wire::Table& table, void* message, wire::Reader& in) {
     wire::Limit saved = 0;
-    if (Result<> opened = open_section(in, saved); !opened) return opened;
+    if (Result<> opened = open_section(in, saved, true); !opened) return opened;
     Result<> result = parse_message(table, message, in);
     in.pop_limit(saved);
     return result;

@@ -1,7 +1,9 @@
 // Reply payloads: a prefixed section holding the call's Status, then, when
 // err_code is 0 and the method returns data, a prefixed section holding the
-// reply message. Section tags are never examined; a section that claims more
-// bytes than remain is read to the end of the payload.
+// reply message. Section tags are never examined. A Status section that
+// claims more bytes than remain is read to the end of the payload; a reply
+// message section must be there whole, or the reply would be taken for a
+// success with part of its data.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +33,8 @@ Result<> read_nested(M& message, wire::Reader& in, Decoder&& decoder) {
     return result;
 }
 // The body reader of every reply message: the section read by the merge loop
-// of the message's table into a record of its type.
+// of the message's table into a record of its type. A section cut short by
+// the end of the payload fails with "Truncated message".
 Result<> read_body(const wire::Table& table, void* message, wire::Reader& in);
 template <class M>
 Result<> read_nested(M& message, wire::Reader& in, const wire::TableOf<M>& table) {

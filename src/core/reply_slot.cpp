@@ -1,5 +1,7 @@
 #include "core/reply_slot.hpp"
 
+#include <new>
+
 namespace halvex {
 
 ReplySlot::~ReplySlot() {
@@ -35,6 +37,11 @@ void ReplySlot::complete(std::span<const std::uint8_t> payload) noexcept {
                     }
                 }
             }
+        } catch (const std::bad_alloc&) {
+            // Not a fault of the data: the caller gets the allocation failure
+            // itself. The partly read body has been freed on the way out.
+            status_ = Status{STATUS_MODULE_FAILURE, {}, 0};
+            out_of_memory_ = true;
         } catch (...) {
             // A decoder that unwinds instead of returning: contained here like
             // any other internal failure, so the call still ends.
@@ -48,7 +55,7 @@ void ReplySlot::complete(std::span<const std::uint8_t> payload) noexcept {
 }
 
 ReplySlot::Taken ReplySlot::take_locked() {
-    Taken taken{std::exchange(status_, Status{}), std::exchange(body_, nullptr)};
+    Taken taken{std::exchange(status_, Status{}), std::exchange(body_, nullptr), std::exchange(out_of_memory_, false)};
     return taken;
 }
 
@@ -62,6 +69,11 @@ ReplySlot::Taken ReplySlot::wait() {
     std::unique_lock<std::mutex> lock(lock_);
     wake_.wait(lock, [this] { return done_; });
     return take_locked();
+}
+
+bool ReplySlot::wait_for(std::chrono::milliseconds time) {
+    std::unique_lock<std::mutex> lock(lock_);
+    return wake_.wait_for(lock, time, [this] { return done_; });
 }
 
 bool ReplySlot::done() const {

@@ -12,6 +12,7 @@
 // free the body.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -60,6 +61,9 @@ public:
     struct Taken {
         Status status;
         void* body = nullptr;
+        // The reply could not be decoded for want of memory (status holds a
+        // failure): the call ends with the allocation failure, not a text.
+        bool out_of_memory = false;
     };
     // Without waiting: nullopt while the slot is not done.
     std::optional<Taken> poll();
@@ -67,6 +71,8 @@ public:
     // the sleep happen under the slot lock, so a completion between them is
     // never lost.
     Taken wait();
+    // Sleeps until the slot is done or the time has passed; true when done.
+    bool wait_for(std::chrono::milliseconds time);
 
     bool done() const;
 
@@ -79,6 +85,7 @@ private:
     Status status_;
     void* body_ = nullptr;
     bool done_ = false;
+    bool out_of_memory_ = false;
 };
 
 // A new slot of the given kind, and the handler that completes it.

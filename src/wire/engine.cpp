@@ -5,6 +5,7 @@
 // walker handles the containers once for all kinds.
 #include <atomic>
 #include <bit>
+#include <new>
 #include <cstring>
 #include <span>
 #include <type_traits>
@@ -362,6 +363,42 @@ Error read_scalar(const Field& f, std::uint32_t tag, void* m, Reader& in) {
     });
 }
 
+// A packed run of a repeated number: one length-delimited value holding the
+// values back to back, the form encoders choose by default. It yields the same
+// values as one tag per element would, appended in order; a value cut short
+// inside the run fails as it would anywhere else.
+Error read_packed(const Field& f, void* m, Reader& in) {
+    std::string_view run;
+    if (auto e = in.read_bytes(run)) return e;
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(run.data()), run.size());
+    return by_type(f.kind, [&](auto t) -> Error {
+        using T = typename decltype(t)::type;
+        if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> || std::is_same_v<T, std::uint8_t>) {
+            return OK;  // never packed: not a repeated number
+        } else {
+            auto& list = *static_cast<std::vector<T>*>(m);
+            std::size_t count = 0;
+            if constexpr (std::is_floating_point_v<T>) {
+                count = bytes.size() / sizeof(T);
+            } else {
+                for (const std::uint8_t b : bytes) count += b < 0x80;  // one last byte per varint
+            }
+            list.reserve(list.size() + count);
+            Reader values(bytes);
+            while (!values.at_end()) {
+                T value;
+                if (auto e = read_value(f, values, value)) return e;
+                list.push_back(value);
+            }
+            return OK;
+        }
+    });
+}
+
+bool is_packable(const Field& f) noexcept {
+    return f.shape == Shape::repeated && f.kind != Kind::text && f.kind != Kind::message;
+}
+
 // Lifts a nested limit and leaves the nesting level on every way out,
 // exceptions included, so that the caller's reader stays usable.
 struct NestedScope {
@@ -496,8 +533,11 @@ Error merge_body(const Table& t, void* record, Reader& in) {
                 return e;
             continue;
         }
-        // Unknown numbers, number 0, a known number with another wire type
-        // (a packed run of a repeated scalar included).
+        if (f != nullptr && type == static_cast<std::uint32_t>(WireType::length_delimited) && is_packable(*f)) {
+            if (auto e = read_packed(*f, f->member(record), in)) return e;
+            continue;
+        }
+        // Unknown numbers, number 0, a known number with another wire type.
         if (auto e = in.skip(tag)) return e;
     }
     return OK;
@@ -510,9 +550,12 @@ std::uint64_t size_pass(const Table& t, void* record) noexcept { return body_siz
 void write_pass(const Table& t, const void* record, Writer& out) noexcept { write_body(t, record, out); }
 
 Error merge_loop(const Table& t, void* record, Reader& in) noexcept {
-    // Nothing may escape a decoder: an exhausted allocator is an internal failure.
+    // Nothing may escape a decoder; an exhausted allocator is told apart from
+    // bad data, so that it can reach the caller as what it is.
     try {
         return merge_body(t, record, in);
+    } catch (const std::bad_alloc&) {
+        return Error::of(ErrorKind::out_of_memory);
     } catch (...) {
         return INTERNAL;
     }

@@ -24,7 +24,8 @@
 //   std::optional<scalar or std::string>         written whenever present
 //   std::vector<scalar or std::string>           repeated, one tag per element,
 //                                                zeros and empty texts included;
-//                                                a packed run is skipped on read
+//                                                a packed run of numbers is read
+//                                                as the same values
 //   std::array<scalar, K>                        K consecutive singular fields
 //                                                numbered from the given number
 //                                                (statement items)

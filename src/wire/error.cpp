@@ -20,6 +20,7 @@ std::string Error::message() const {
         case ErrorKind::limit_overflow: return "Truncated message";
         case ErrorKind::malformed: return "消息格式出错";
         case ErrorKind::internal: return "非法 protobuf 数据";
+        case ErrorKind::out_of_memory: return "out of memory";
     }
     return "非法 protobuf 数据";
 }

@@ -24,6 +24,7 @@ enum class ErrorKind : std::uint8_t {
     limit_overflow,        // a nested limit beyond the enclosing one
     malformed,             // a field tag with wire type 6 or 7
     internal,              // an unreadable tag or a nested limit that can't be set
+    out_of_memory,         // storage for what was read could not be had
 };
 
 struct [[nodiscard]] Error {

@@ -205,8 +205,8 @@ TEST(ReplyDecoding, EdgeCases) {
          {0x10, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01}, "2: 12\n"},
         {"domestic 9 absent", decode_as(SAVE_LOCAL_VALUE_REQUEST), {0x12, 0x02, 0x08, 0x09},
          "2 {\n  1: 9\n}\n"},
-        {"packed ask skipped", decode_as(TICK_DATA),
-         {0x82, 0x01, 0x08, 0, 0, 0, 0, 0, 0, 0xf0, 0x3f}, ""},
+        {"packed ask", decode_as(TICK_DATA),
+         {0x82, 0x01, 0x08, 0, 0, 0, 0, 0, 0, 0xf0, 0x3f}, "16: [1]\n"},
         {"unpacked ask kept in order", decode_as(TICK_DATA),
          {0x81, 0x01, 0, 0, 0, 0, 0, 0, 0xf0, 0x3f, 0x81, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x40}, "16: [1, 2]\n"},
         {"known field, other wire type", decode_as(RT_BAR), {0x1a, 0x01, 'a', 0x18, 0x05}, "3: \"a\"\n"},
@@ -245,8 +245,8 @@ TEST(ReplyDecoding, EdgeCases) {
         {"two instruments, 3 bars and none", decode_as(KDATA_LIST),
          {0x0a, 0x08, 0x1a, 0x00, 0x1a, 0x02, 0x08, 0x01, 0x1a, 0x00, 0x0a, 0x02, 0x08, 0x03},
          "1 {\n  3 {\n  }\n  3 {\n    1: 1\n  }\n  3 {\n  }\n}\n1 {\n  1: 3\n}\n"},
-        {"trading days unpacked", decode_as(TRADING_DAYS), {0x08, 0x01, 0x08, 0x02, 0x0a, 0x01, 0x03},
-         "1: [1, 2]\n"},
+        {"trading days unpacked, then packed", decode_as(TRADING_DAYS), {0x08, 0x01, 0x08, 0x02, 0x0a, 0x01, 0x03},
+         "1: [1, 2, 3]\n"},
         {"factor values", decode_as(FACTOR_DATA), {0x12, 0x00, 0x12, 0x09, 0x09, 0, 0, 0, 0, 0, 0, 0xf0, 0xbf},
          "2 {\n}\n2 {\n  1: [-1]\n}\n"},
 
@@ -254,7 +254,8 @@ TEST(ReplyDecoding, EdgeCases) {
         {"trading code present and empty", decode_as(CODE_INFO_LIST), {0x0a, 0x02, 0x1a, 0x00},
          "1 {\n  3: \"\"\n}\n"},
         {"element with no fields", decode_as(CODE_INFO_LIST), {0x0a, 0x00}, "1 {\n}\n"},
-        {"trading hours packed skipped", decode_as(CODE_INFO_LIST), {0x0a, 0x04, 0x42, 0x02, 0x01, 0x02}, "1 {\n}\n"},
+        {"trading hours packed", decode_as(CODE_INFO_LIST), {0x0a, 0x04, 0x42, 0x02, 0x01, 0x02},
+         "1 {\n  8: [1, 2]\n}\n"},
         {"stock field 6 of any type", decode_as(STOCK_INFO_LIST),
          {0x0a, 0x13, 0x30, 0x01, 0x31, 0, 0, 0, 0, 0, 0, 0, 0, 0x32, 0x01, 'x', 0x35, 0, 0, 0, 0},
          "1 {\n}\n"},
@@ -324,12 +325,10 @@ TEST(BodyReaders, SectionRules) {
         EXPECT_EQ(read_body(read_table_body<MARKET_CODE>, MARKET_CODE, section(code, tag)), shfe_rb);
     // Bytes after the section are not read.
     EXPECT_EQ(read_body(read_table_body<MARKET_CODE>, MARKET_CODE, cat({section(code), {0x0f, 0xff}})), shfe_rb);
-    // A section longer than the payload: read to its end.
-    EXPECT_EQ(read_body(read_table_body<MARKET_CODE>, MARKET_CODE, cat({{0x12, 0x20}, code})), shfe_rb);
-    EXPECT_EQ(read_body(read_table_body<MARKET_CODE>, MARKET_CODE, {0x12, 0x20, 0x12, 0x05, 'r'}),
-              "error: Unexpected EOF");
-    EXPECT_EQ(read_body(read_table_body<MARKET_CODE>, MARKET_CODE, {0x12, 0x20, 0x08, 0x03, 0x80}),
-              "error: 非法 protobuf 数据");
+    // A section longer than the payload is cut short, whatever it holds.
+    for (const Bytes& cut : {cat({{0x12, 0x20}, code}), Bytes{0x12, 0x20, 0x12, 0x05, 'r'},
+                             Bytes{0x12, 0x20, 0x08, 0x03, 0x80}, Bytes{0x12, 0x01}})
+        EXPECT_EQ(read_body(read_table_body<MARKET_CODE>, MARKET_CODE, cut), "error: Truncated message");
     EXPECT_EQ(read_body(read_table_body<MARKET_CODE>, MARKET_CODE, {0x12, 0x01, 0x0e}), "error: 消息格式出错");
     EXPECT_EQ(read_body(read_table_body<MARKET_CODE>, MARKET_CODE, {0x12, 0x80}), "error: Unexpected EOF");
     EXPECT_EQ(read_body(read_table_body<MARKET_CODE>, MARKET_CODE, {0xff}), "error: Unexpected EOF");

@@ -2,6 +2,7 @@
 // received ServiceMessage with its prefixed section.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 
 #include "core/protocol.hpp"
@@ -191,6 +192,12 @@ TEST(ProtocolRead, ContainmentAndConversions) {
     ASSERT_FALSE(thrown);
     EXPECT_EQ(thrown.failure().err_code, 1);
     EXPECT_EQ(thrown.failure().err_msg, "非法 protobuf 数据");
+    // An exhausted allocator is no fault of the data, thrown or reported.
+    EXPECT_THROW((void)parse_message([](Status&, wire::Reader&) -> wire::Error { throw std::bad_alloc(); }, s, in),
+                 std::bad_alloc);
+    EXPECT_THROW((void)parse_message(
+                     [](Status&, wire::Reader&) { return wire::Error::of(wire::ErrorKind::out_of_memory); }, s, in),
+                 std::bad_alloc);
 
     EXPECT_EQ(status_from_protobuf_error(wire::Error::of(wire::ErrorKind::incorrect_varint)).err_msg,
               "Incorrect varint");

@@ -1,6 +1,7 @@
 // Reply payload decoding and reply slots.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -143,9 +144,10 @@ TEST(ReplySlot, HandlesEveryReplyShape) {
         {"typed, text longer than its section", true, status_ok + prefixed({0x12, 0x05, 'a'}), 1, "Truncated message",
          ""},
         {"typed, section longer than the payload, text cut off", true, status_ok + Bytes{0x08, 0x0A, 0x12, 0x05, 'a'},
-         1, "Unexpected EOF", ""},
+         1, "Truncated message", ""},
         {"typed, section longer than the payload, ends at a field", true,
-         status_ok + Bytes{0x08, 0x20, 0x12, 0x01, 'a'}, 0, "", "a"},
+         status_ok + Bytes{0x08, 0x20, 0x12, 0x01, 'a'}, 1, "Truncated message", ""},
+        {"status only, status section longer than the payload", false, Bytes{0x08, 0x0A, 0x08, 0x03}, 3, "", ""},
         {"typed, tag cut off in the body", true, status_ok + prefixed({0x92}), 1, "非法 protobuf 数据", ""},
         {"typed, broken status", true, Bytes{0x08, 0x02, 0x12, 0x05} + header_body("x"), 1, "非法 protobuf 数据",
          ""},
@@ -180,6 +182,17 @@ TEST(ReplySlot, TypedKindStartsFromItsDefaultBody) {
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.body->service, "S");
     EXPECT_EQ(r.body->method, "default");
+}
+
+Result<> read_exhausting(RequestHeader&, wire::Reader&) { throw std::bad_alloc(); }
+
+TEST(ReplySlot, AnAllocationFailureWhileDecodingIsToldApart) {
+    auto slot = new_reply_slot(typed_reply_kind<RequestHeader, read_exhausting>());
+    reply_handler(slot)(status_section(0) + header_body("S"));
+    ReplySlot::Taken taken = slot->wait();
+    EXPECT_TRUE(taken.out_of_memory);
+    EXPECT_EQ(taken.body, nullptr);
+    EXPECT_NE(taken.status.err_code, 0);
 }
 
 TEST(ReplySlot, ReplyBeforeTheWaitIsReadyAtOnce) {
