@@ -4,6 +4,7 @@
 #include "core/link.hpp"
 #include "core/logging.hpp"
 #include "core/runtime.hpp"
+#include "py/call_wait.hpp"
 #include "py/errors.hpp"
 
 namespace halvex::api {
@@ -41,6 +42,7 @@ int init_module(PyObject* module) {
     }
     if (PyModule_AddObjectRef(module, "log", log) < 0) return -1;
 
+    if (py::install_call_hooks(module) < 0) return -1;
     build_runtime();
     spawn_pipe_link();
     init_logging();

@@ -1,10 +1,13 @@
 #include "calls/remote_call.hpp"
 
+#include <new>
 #include <optional>
 #include <string>
 
+#include "core/call_wait.hpp"
 #include "core/frame.hpp"
 #include "core/internal_error.hpp"
+#include "core/link.hpp"
 #include "core/pending_calls.hpp"
 #include "core/pipe_writer.hpp"
 #include "core/request_id.hpp"
@@ -29,6 +32,10 @@ void write_payload(const CallSpec& spec, const RequestHeader& header, const void
 }  // namespace
 
 ReplySlot::Taken remote_call(const CallSpec& spec, void* request) {
+    // In the child of a fork the link is the parent's: nothing may be
+    // registered, written or waited for.
+    if (link_forgotten()) return ReplySlot::Taken{Status::failure(NOT_CONNECTED_TEXT), nullptr};
+
     RequestHeader header;
     header.service = spec.service;
     header.version = REQUEST_VERSION;
@@ -50,10 +57,18 @@ ReplySlot::Taken remote_call(const CallSpec& spec, void* request) {
     std::shared_ptr<ReplySlot> slot = new_reply_slot(spec.reply_kind != nullptr ? spec.reply_kind() : nullptr);
     register_pending_call(id, reply_handler(slot));
 
-    if (!write_frame(*frame)) fail_pending_not_connected(id);
-    frame.reset();
+    {
+        // A terminal that does not read blocks the write: the host goes on
+        // meanwhile.
+        HostSuspended suspended;
+        if (!write_frame(*frame)) fail_pending_not_connected(id);
+        frame.reset();
+    }
 
-    return slot->wait();
+    ReplySlot::Taken taken = wait_for_reply(*slot, id);
+    // Raised on this thread, as the allocation failure it was on the link's.
+    if (taken.out_of_memory) throw std::bad_alloc();
+    return taken;
 }
 
 }  // namespace halvex::calls

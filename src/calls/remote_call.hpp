@@ -16,10 +16,15 @@
 //              a short task on RUNTIME fails the call through the registry,
 //              the same road as a reply
 //   wait     = on the call's reply slot until the reply, the not-connected
-//              task or the loss of the link has completed it
+//              task or the loss of the link has completed it; the write and
+//              the wait let go of the host (core/call_wait.hpp), which may
+//              give the call up
 //
 // Nothing here times out: a call ends when its handler has run, and the link
-// runs every handler still registered when it ends.
+// runs every handler still registered when it ends. A call whose host gave it
+// up ends with CallAbandoned; one whose reply could not be decoded for want of
+// memory, with std::bad_alloc. In the child of a fork every call fails at once
+// as not connected.
 #pragma once
 
 #include <cstdint>

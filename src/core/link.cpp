@@ -30,6 +30,8 @@ void ignore_push(std::string, wire::Reader) {}
 
 std::atomic<PushDispatcher> PUSH_DISPATCHER{ignore_push};
 
+std::atomic<bool> LINK_FORGOTTEN{false};
+
 // asio's own completion conditions read at most 64 KiB per call; a frame body
 // is read in calls as large as what remains of it, so that a large reply takes
 // as many system calls (and as many hand-offs between the runtime's threads)
@@ -102,6 +104,10 @@ void report_open_failure(const PipeError& error) {
 }
 
 }  // namespace
+
+void forget_link_after_fork() noexcept { LINK_FORGOTTEN.store(true, std::memory_order_release); }
+
+bool link_forgotten() noexcept { return LINK_FORGOTTEN.load(std::memory_order_acquire); }
 
 void set_push_dispatcher(PushDispatcher dispatcher) noexcept {
     PUSH_DISPATCHER.store(dispatcher != nullptr ? dispatcher : ignore_push, std::memory_order_release);

@@ -48,4 +48,13 @@ bool route_incoming_frame(std::span<const std::uint8_t> frame);
 // closed and on_end (if any) runs.
 void start_link_reader(PipeStream read_pipe, PipeWriter& writer, std::function<void()> on_end = {});
 
+// For the child of a fork, on its one thread, before it makes any call: the
+// link and the runtimes' threads stayed with the parent, so from now on every
+// call fails at once as not connected and log lines are dropped. Nothing of
+// the parent's link is touched: its locks may have been held by threads that
+// do not exist here, and its pipes are still the parent's.
+void forget_link_after_fork() noexcept;
+// True in such a child.
+bool link_forgotten() noexcept;
+
 }  // namespace halvex

@@ -10,6 +10,7 @@
 #include "core/dates.hpp"
 #include "core/frame.hpp"
 #include "core/internal_error.hpp"
+#include "core/link.hpp"
 #include "core/log_line.hpp"
 #include "core/pipe_writer.hpp"
 #include "core/request_id.hpp"
@@ -132,7 +133,9 @@ void init_logging() {
 
 bool log_channel_push(std::string text) {
     // The receiving end never goes away, so the channel always accepts. Texts
-    // queued before init_logging wait for it.
+    // queued before init_logging wait for it. A forked child has no link and
+    // no runtime threads to forward them: its texts are dropped.
+    if (link_forgotten()) return true;
     LogChannel& channel = log_channel();
     std::lock_guard<std::mutex> guard(channel.lock);
     channel.texts.push_back(std::move(text));
@@ -141,7 +144,7 @@ bool log_channel_push(std::string text) {
 }
 
 void log_event(LogLevel level, const char* file, unsigned line, const std::string& message) {
-    if (!SUBSCRIBER_INSTALLED.load(std::memory_order_acquire)) return;
+    if (!SUBSCRIBER_INSTALLED.load(std::memory_order_acquire) || link_forgotten()) return;
     if (static_cast<unsigned>(level) < CONFIGURED_RANK.load(std::memory_order_relaxed)) return;
     // Events come from runtime workers and from host threads behind the C
     // exports: nothing may unwind out of here.

@@ -56,6 +56,19 @@ void dispatch_response(std::uint64_t id, std::span<const std::uint8_t> payload) 
     handler(payload);
 }
 
+void withdraw_pending_call(std::uint64_t id) {
+    PendingCalls& calls = pending_calls();
+    ReplyHandler withdrawn;
+    {
+        std::lock_guard<std::mutex> guard(calls.lock);
+        auto it = calls.map.find(id);
+        if (it == calls.map.end()) return;
+        withdrawn = std::move(it->second);
+        calls.map.erase(it);
+    }
+    // Released after the registry lock, like every handler.
+}
+
 void fail_all_pending_calls() {
     PendingCalls& calls = pending_calls();
     std::lock_guard<std::mutex> guard(calls.lock);

@@ -51,6 +51,10 @@ void register_pending_call(std::uint64_t id, ReplyHandler handler);
 // reply for an id with no handler is dropped in silence.
 void dispatch_response(std::uint64_t id, std::span<const std::uint8_t> payload);
 
+// Takes the handler registered under id out without running it: the call
+// that registered it has given up, and a later reply for the id is dropped.
+void withdraw_pending_call(std::uint64_t id);
+
 // Fails every registered call with {1, "调用接口失败，和HVX断开连接！"}. The
 // handlers run under the registry lock, so a registration that waits for the
 // lock meanwhile is inserted after the sweep and not failed by it.

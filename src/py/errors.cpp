@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "core/call_wait.hpp"
+
 namespace halvex::py {
 
 PyObject* internal_error_type() {
@@ -32,6 +34,8 @@ void raise_cast_error(PyObject* obj, const char* target) {
 void translate_current_exception() noexcept {
     try {
         throw;
+    } catch (const CallAbandoned&) {
+        // The signal handler's exception is already set.
     } catch (const std::bad_alloc&) {
         PyErr_NoMemory();
     } catch (const std::exception& e) {

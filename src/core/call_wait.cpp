@@ -1,0 +1,46 @@
+#include "core/call_wait.hpp"
+
+#include <atomic>
+
+#include "core/pending_calls.hpp"
+
+namespace halvex {
+
+namespace {
+
+std::atomic<const CallWaitHooks*> CALL_WAIT_HOOKS{nullptr};
+
+}  // namespace
+
+void set_call_wait_hooks(const CallWaitHooks* hooks) noexcept {
+    CALL_WAIT_HOOKS.store(hooks, std::memory_order_release);
+}
+
+HostSuspended::HostSuspended() noexcept : hooks_(CALL_WAIT_HOOKS.load(std::memory_order_acquire)) {
+    if (hooks_ != nullptr) state_ = hooks_->suspend();
+}
+
+HostSuspended::~HostSuspended() {
+    if (hooks_ != nullptr) hooks_->resume(state_);
+}
+
+ReplySlot::Taken wait_for_reply(ReplySlot& slot, std::uint64_t id) {
+    const CallWaitHooks* hooks = CALL_WAIT_HOOKS.load(std::memory_order_acquire);
+    if (hooks == nullptr) return slot.wait();
+    for (;;) {
+        {
+            HostSuspended suspended;
+            if (slot.wait_for(CALL_WAIT_SLICE)) break;
+        }
+        if (hooks->give_up()) {
+            // Nothing will wait for the reply any more: when it comes it finds
+            // no handler and is dropped; one already being handled completes
+            // the slot, which goes with the last reference.
+            withdraw_pending_call(id);
+            throw CallAbandoned{};
+        }
+    }
+    return slot.wait();
+}
+
+}  // namespace halvex

@@ -1,0 +1,56 @@
+// How a calling thread waits for the reply of its remote call.
+//
+// By default it sleeps until its reply slot is done. A host whose threads
+// share a lock that others need while one of them waits (the interpreter)
+// installs hooks: the thread lets go of the host before it blocks, takes it
+// back after, and between slices of the wait asks the host whether the call
+// is to be given up (a signal handler that raised). A call given up is
+// withdrawn from the registry, so that its late reply is dropped, and ends by
+// throwing CallAbandoned: the host has already recorded why.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "core/reply_slot.hpp"
+
+namespace halvex {
+
+struct CallWaitHooks {
+    // Before the thread blocks: lets go of the host; what it returns is handed
+    // to resume.
+    void* (*suspend)() noexcept;
+    // After the wait (or a slice of it): takes the host back.
+    void (*resume)(void* state) noexcept;
+    // With the host taken back, between slices: true gives the call up.
+    bool (*give_up)() noexcept;
+};
+
+// How often a waiting call asks give_up.
+inline constexpr std::chrono::milliseconds CALL_WAIT_SLICE{50};
+
+// Installs the hooks (nullptr: the plain wait). Set once, at start-up.
+void set_call_wait_hooks(const CallWaitHooks* hooks) noexcept;
+
+// The end of a call its host gave up.
+struct CallAbandoned {};
+
+// Lets go of the host for as long as it lives (a blocking write).
+class HostSuspended {
+public:
+    HostSuspended() noexcept;
+    ~HostSuspended();
+    HostSuspended(const HostSuspended&) = delete;
+    HostSuspended& operator=(const HostSuspended&) = delete;
+
+private:
+    const CallWaitHooks* hooks_;
+    void* state_ = nullptr;
+};
+
+// Waits for the slot of the call registered under id, with the host let go,
+// and moves its result out. Throws CallAbandoned, after withdrawing the call,
+// when the host gives it up.
+ReplySlot::Taken wait_for_reply(ReplySlot& slot, std::uint64_t id);
+
+}  // namespace halvex

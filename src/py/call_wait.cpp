@@ -1,0 +1,76 @@
+// The interpreter's side of a waiting remote call: the interpreter lock is
+// let go while the call writes and waits, signal handlers run between slices
+// of the wait, and the child of a fork forgets the parent's link.
+#include "py/call_wait.hpp"
+
+#include "core/call_wait.hpp"
+#include "core/link.hpp"
+
+namespace halvex::py {
+
+namespace {
+
+// The lock is let go only inside remote_call, after every argument has been
+// converted into the call's own request record: no Python object, and no
+// record object's storage, is borrowed across the wait, so other threads may
+// change or free them meanwhile. The result is built after the lock is back.
+void* release_interpreter() noexcept {
+    // A thread without the lock (none calls today) has nothing to let go.
+    if (!PyGILState_Check()) return nullptr;
+    return PyEval_SaveThread();
+}
+
+void take_interpreter(void* state) noexcept {
+    if (state != nullptr) PyEval_RestoreThread(static_cast<PyThreadState*>(state));
+}
+
+// Runs the handlers of signals that arrived meanwhile (only the main thread
+// runs them). One that raised, KeyboardInterrupt for Ctrl-C, gives the call
+// up with its exception.
+bool signal_handler_raised() noexcept {
+    if (!PyGILState_Check()) return false;
+    return PyErr_CheckSignals() < 0;
+}
+
+constexpr CallWaitHooks INTERPRETER_WAIT{release_interpreter, take_interpreter, signal_handler_raised};
+
+PyObject* after_fork_in_child(PyObject*, PyObject*) noexcept {
+    forget_link_after_fork();
+    Py_RETURN_NONE;
+}
+
+PyMethodDef AFTER_FORK_DEF = {"_forget_link_after_fork", after_fork_in_child, METH_NOARGS, nullptr};
+
+// os.register_at_fork(after_in_child=...), where the platform forks.
+int register_fork_hook(PyObject* module) {
+    PyObject* os = PyImport_ImportModule("os");
+    if (os == nullptr) return -1;
+    PyObject* register_at_fork = nullptr;
+    int rc = PyObject_GetOptionalAttrString(os, "register_at_fork", &register_at_fork);
+    Py_DECREF(os);
+    if (rc <= 0) return rc;
+    rc = -1;
+    PyObject* hook = PyCFunction_NewEx(&AFTER_FORK_DEF, module, nullptr);
+    PyObject* args = PyTuple_New(0);
+    PyObject* kwargs = hook != nullptr ? Py_BuildValue("{sO}", "after_in_child", hook) : nullptr;
+    if (args != nullptr && kwargs != nullptr) {
+        PyObject* done = PyObject_Call(register_at_fork, args, kwargs);
+        if (done != nullptr) rc = 0;
+        Py_XDECREF(done);
+    }
+    Py_XDECREF(kwargs);
+    Py_XDECREF(args);
+    Py_XDECREF(hook);
+    Py_DECREF(register_at_fork);
+    return rc;
+}
+
+}  // namespace
+
+int install_call_hooks(PyObject* module) {
+    if (register_fork_hook(module) < 0) return -1;
+    set_call_wait_hooks(&INTERPRETER_WAIT);
+    return 0;
+}
+
+}  // namespace halvex::py

@@ -1,0 +1,165 @@
+"""How a call waits, seen from the process making it: other threads run while
+a call waits on a silent terminal, a signal ends the wait, the child of a fork
+has no link, and the replies a call cannot use end it with the right error."""
+
+import os
+
+import pytest
+
+from hvx_peer import NO_REPLY, Reply, schema, status_section, wire
+
+NOT_CONNECTED = "调用接口失败，尚未连接到HVX！"
+TRADING_DAYS = ("DataFetcher", "GetTradingDays")
+DAYS_CALL = "h.get_trading_days('SZSE', '2024-01-02', '2024-01-10')"
+DAYS = schema.message("TradingDays")(days=[20240102, 20240103])
+SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")
+
+
+def answer_after_the_first(peer, late=None):
+    """GetTradingDays: the first call gets no answer; each later one gets DAYS,
+    preceded by `late` sent for the first call's id."""
+    calls = []
+
+    def handler(call):
+        calls.append(call)
+        if len(calls) == 1:
+            return NO_REPLY
+        if late is not None:
+            peer.reply(calls[0].id, late)
+        return DAYS
+
+    peer.handlers[TRADING_DAYS] = handler
+    return calls
+
+
+def test_other_threads_run_while_a_call_waits_and_sigint_ends_the_wait(peer, run_client):
+    calls = answer_after_the_first(peer, late=schema.message("TradingDays")(days=[19990101]))
+    result = run_client(f"""
+import os, signal, threading, time
+import halvex_core as h
+beats = []
+def other():
+    # Runs only if the waiting call has let go of the interpreter.
+    for _ in range(5):
+        beats.append(time.monotonic())
+        time.sleep(0.05)
+    os.kill(os.getpid(), signal.SIGINT)
+threading.Timer(0.2, other).start()
+try:
+    {DAYS_CALL}
+    print("returned")
+except KeyboardInterrupt:
+    print("interrupted after", len(beats), "beats")
+print({DAYS_CALL})
+""", timeout=30).check()
+    assert result.stdout.splitlines() == ["interrupted after 5 beats", "[20240102, 20240103]"]
+    assert len(calls) == 2
+
+
+def test_the_child_of_a_fork_has_no_link(peer, run_client):
+    peer.handlers[TRADING_DAYS] = DAYS
+    result = run_client(f"""
+import os, time, warnings
+warnings.simplefilter("ignore", DeprecationWarning)  # fork with the runtime's threads
+import halvex_core as h
+print("parent", {DAYS_CALL})
+pid = os.fork()
+if pid == 0:
+    start = time.monotonic()
+    h.log.output("from the child")
+    try:
+        {DAYS_CALL}
+        print("child returned", flush=True)
+    except ValueError as e:
+        print("child", e.args[0], time.monotonic() - start < 5, flush=True)
+    os._exit(0)
+os.waitpid(pid, 0)
+h.log.output("from the parent")
+print("parent", {DAYS_CALL})
+""", timeout=30).check()
+    assert result.stdout.splitlines() == [
+        "parent [20240102, 20240103]", f"child {NOT_CONNECTED} True", "parent [20240102, 20240103]"]
+    assert len(peer.calls(*TRADING_DAYS)) == 2
+    peer.wait_for(lambda: "from the parent\n" in [f.text for f in peer.frames_of_type(wire.FRAME_LOG_RECORD)])
+    assert "from the child\n" not in [f.text for f in peer.frames_of_type(wire.FRAME_LOG_RECORD)]
+
+
+def packed(field: int, payload: bytes) -> bytes:
+    return wire.varint(field << 3 | 2) + wire.varint(len(payload)) + payload
+
+
+def varints(*values: int) -> bytes:
+    return b"".join(wire.varint(v & (2**64 - 1)) for v in values)
+
+
+def doubles(*values: float) -> bytes:
+    import struct
+    return struct.pack(f"<{len(values)}d", *values)
+
+
+def tick_list(*ticks: bytes) -> bytes:
+    return b"".join(packed(1, t) for t in ticks)
+
+
+OK = status_section(0)
+TICK_CALL = "[(t.ask, t.bid_vol) for t in h.get_tick('SZSE.000001', '2024-01-02', 0, 0)]"
+
+# (what, call, method, reply, the result or the exception and its text)
+REPLIES = [
+    ("packed trading days", DAYS_CALL, "GetTradingDays", packed(1, varints(20240102, 20240103)),
+     [20240102, 20240103]),
+    ("unpacked then packed trading days", DAYS_CALL, "GetTradingDays",
+     b"\x08" + varints(20240102) + packed(1, varints(20240103)), [20240102, 20240103]),
+    ("packed ask and bid volumes", TICK_CALL, "GetTickData",
+     tick_list(packed(16, doubles(9.5, 9.6)) + packed(19, doubles(100.0))), [[[9.5, 9.6], [100.0]]]),
+    ("packed run cut short", DAYS_CALL, "GetTradingDays", packed(1, b"\x81"), ("ValueError", "Unexpected EOF")),
+    ("body section longer than the frame", DAYS_CALL, "GetTradingDays",
+     Reply(raw=OK + b"\x0a\x10\x08\x01"), ("ValueError", "Truncated message")),
+    ("body section longer than the frame, at a field end", TICK_CALL, "GetTickData",
+     Reply(raw=OK + b"\x0a\x40" + tick_list(b"")), ("ValueError", "Truncated message")),
+]
+
+
+@pytest.fixture(scope="module")
+def session(tmp_path_factory):
+    from hvx_peer import Peer
+    from hvx_peer.session import ClientSession
+    peer = Peer(tmp_path_factory.mktemp("peer")).start()
+    s = ClientSession(peer.dir)
+    s.run("import halvex_core as h")
+    peer.wait_connected()
+    yield peer, s
+    s.close()
+    peer.stop()
+
+
+@pytest.mark.parametrize("what,call,method,reply,expected", REPLIES, ids=[r[0] for r in REPLIES])
+def test_reply_bytes(session, what, call, method, reply, expected):
+    peer, s = session
+    peer.handlers[("DataFetcher", method)] = reply
+    result = s.result(call)
+    if isinstance(expected, tuple):
+        assert (result.type, *result.args) == expected
+    else:
+        assert result == expected
+
+
+@pytest.mark.skipif(SANITIZED, reason="the sanitizer's shadow memory needs an unlimited address space")
+def test_running_out_of_memory_while_decoding_raises_memory_error(peer, run_client):
+    # Two million empty ticks in a 4 MiB frame: the frame fits, the records do not.
+    peer.handlers[("DataFetcher", "GetTickData")] = tick_list(*[b""] * 2_000_000)
+    peer.handlers[TRADING_DAYS] = DAYS
+    result = run_client(f"""
+import resource
+import halvex_core as h
+with open("/proc/self/status") as f:
+    size = next(int(line.split()[1]) * 1024 for line in f if line.startswith("VmSize:"))
+resource.setrlimit(resource.RLIMIT_AS, (size + (128 << 20), resource.RLIM_INFINITY))
+try:
+    h.get_tick('SZSE.000001', '2024-01-02', 0, 0)
+    print("returned")
+except MemoryError as e:
+    print("MemoryError", *e.args)
+print({DAYS_CALL})
+""", timeout=60).check()
+    assert result.stdout.splitlines() == ["MemoryError", "[20240102, 20240103]"]
