@@ -30,6 +30,18 @@ namespace {
 
 void close_later(std::shared_ptr<PipeWriter::Slot> slot);
 
+// Runs a finished write's callback. By then the lock has passed to the next
+// writer, whose write starts after this returns: a callback that throws
+// (logging allocates) must not unwind past that start and leave the lock
+// held for ever, so its failure ends here.
+void finish(PipeWriter::Done& done, bool ok) noexcept {
+    if (!done) return;
+    try {
+        done(ok);
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 void PipeWriter::install(PipeStream pipe) {
@@ -137,7 +149,7 @@ void PipeWriter::run(Job job) {
                         Done done = std::move(job.done);
                         job.owned.reset();
                         std::optional<Job> next = release();
-                        if (done) done(ok);
+                        finish(done, ok);
                         if (next) run(std::move(*next));
                     }));
             });
@@ -146,7 +158,7 @@ void PipeWriter::run(Job job) {
         Done done = std::move(job.done);
         job.owned.reset();
         std::optional<Job> next = release();
-        if (done) done(false);
+        finish(done, false);
         if (!next) return;
         job = std::move(*next);
     }

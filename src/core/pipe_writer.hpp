@@ -25,7 +25,8 @@ class PipeWriter {
 public:
     // Called once with true when every byte was written, false when the slot
     // was empty or the write failed. Runs on a thread of the pipe's runtime,
-    // or on the writer's own thread when the slot is empty.
+    // or on the writer's own thread when the slot is empty. What it throws is
+    // dropped.
     using Done = std::function<void(bool)>;
 
     PipeWriter() = default;

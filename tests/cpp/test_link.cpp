@@ -385,6 +385,25 @@ TEST(PipeWriter, EmptyingTheSlotEndsAWriteStuckOnAFullPipe) {
     EXPECT_FALSE(queued.get_future().get());
 }
 
+TEST(PipeWriter, ACallbackThatThrowsKeepsNoLock) {
+    WiredWriter w{2};
+    PipeWriter& writer = w.writer;
+    // Nobody reads yet, so the second writer queues for the lock that the
+    // first one hands over before its callback throws.
+    writer.async_write(patterned(1, 4u << 20), [](bool) { throw std::bad_alloc(); });
+    std::promise<bool> second;
+    writer.async_write(patterned(2, 10), [&](bool ok) {
+        second.set_value(ok);
+        throw std::runtime_error("and again");
+    });
+    std::thread reader([&] {
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(w.pipe.recv_frame().has_value());
+    });
+    EXPECT_TRUE(second.get_future().get());
+    EXPECT_TRUE(writer.write(patterned(3, 10).data()));
+    reader.join();
+}
+
 #if !defined(_WIN32)
 TEST(PipeWriter, SignalsDoNotBreakReadsOrWrites) {
     // EINTR and EAGAIN are retried: with signals arriving all the time, every
