@@ -146,15 +146,19 @@ def test_reply_bytes(session, what, call, method, reply, expected):
 
 @pytest.mark.skipif(SANITIZED, reason="the sanitizer's shadow memory needs an unlimited address space")
 def test_running_out_of_memory_while_decoding_raises_memory_error(peer, run_client):
-    # Two million empty ticks in a 4 MiB frame: the frame fits, the records do not.
-    peer.handlers[("DataFetcher", "GetTickData")] = tick_list(*[b""] * 2_000_000)
+    # Eight million empty ticks in a 16 MiB frame: the frame fits, the records
+    # (gigabytes) do not, and the allocation that fails is large enough to
+    # leave room for everything else.
+    peer.handlers[("DataFetcher", "GetTickData")] = tick_list(b"") * 8_000_000
     peer.handlers[TRADING_DAYS] = DAYS
     result = run_client(f"""
-import resource
+import resource, time
 import halvex_core as h
+{DAYS_CALL}  # every runtime thread is started before the limit
+time.sleep(0.2)
 with open("/proc/self/status") as f:
     size = next(int(line.split()[1]) * 1024 for line in f if line.startswith("VmSize:"))
-resource.setrlimit(resource.RLIMIT_AS, (size + (128 << 20), resource.RLIM_INFINITY))
+resource.setrlimit(resource.RLIMIT_AS, (size + (256 << 20), resource.RLIM_INFINITY))
 try:
     h.get_tick('SZSE.000001', '2024-01-02', 0, 0)
     print("returned")
