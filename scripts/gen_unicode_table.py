@@ -2,49 +2,50 @@
 """Writes src/core/records/unicode_escape_table.cpp: the code points that
 debug text escapes as \\u{...}.
 
-Escaped: grapheme extenders (Mn, Me and Other_Grapheme_Extend) and characters
-that are not printable (Cc, Cf, Zl, Zp, Cs, Co, Cn, and Zs except U+0020).
-General categories come from the `unicodedata2` backport when it is importable
-(newest Unicode), else from the interpreter's own `unicodedata`.
+Escaped: grapheme extenders (the Grapheme_Extend property) and characters that
+are not printable (Cc, Cf, Zl, Zp, Cs, Co, Cn, and Zs except U+0020).
+
+Both come from one Unicode version: the general categories from the
+`unicodedata2` backport (the newest Unicode), Grapheme_Extend from the
+`regex` module's property tables; the script refuses to run when the two
+were built from different versions (they assign different code points).
+Neither is a dependency of the project:
+    pip install --target /tmp/ucd unicodedata2 regex
+    PYTHONPATH=/tmp/ucd python3 scripts/gen_unicode_table.py
 """
 import pathlib
 import sys
 
-try:
-    import unicodedata2 as ucd
-except ImportError:
-    import unicodedata as ucd
-
-# Other_Grapheme_Extend (PropList.txt): spacing marks and others that extend a
-# grapheme although their category is not Mn or Me.
-OTHER_GRAPHEME_EXTEND = [
-    (0x09BE, 0x09BE), (0x09D7, 0x09D7), (0x0B3E, 0x0B3E), (0x0B57, 0x0B57),
-    (0x0BBE, 0x0BBE), (0x0BD7, 0x0BD7), (0x0CC2, 0x0CC2), (0x0CD5, 0x0CD6),
-    (0x0D3E, 0x0D3E), (0x0D57, 0x0D57), (0x0DCF, 0x0DCF), (0x0DDF, 0x0DDF),
-    (0x1B35, 0x1B35), (0x200C, 0x200C), (0x302E, 0x302F), (0xFF9E, 0xFF9F),
-    (0x1133E, 0x1133E), (0x11357, 0x11357), (0x114B0, 0x114B0), (0x114BD, 0x114BD),
-    (0x115AF, 0x115AF), (0x11930, 0x11930), (0x1D165, 0x1D165), (0x1D16E, 0x1D172),
-    (0xE0020, 0xE007F),
-]
+import regex
+import unicodedata2 as ucd
 
 NOT_PRINTABLE = {"Cc", "Cf", "Zl", "Zp", "Cs", "Co", "Cn"}
+GRAPHEME_EXTEND = regex.compile(r"\p{Grapheme_Extend}")
+ASSIGNED = regex.compile(r"\p{Assigned}")
 
 
-def escaped(cp: int, oge: set) -> bool:
-    cat = ucd.category(chr(cp))
-    if cat in ("Mn", "Me") or cp in oge:
+def check_same_version() -> None:
+    for cp in range(0x110000):
+        if (ucd.category(chr(cp)) != "Cn") != bool(ASSIGNED.match(chr(cp))):
+            sys.exit("unicodedata2 (Unicode %s) and regex %s disagree on U+%04X: not the same Unicode version"
+                     % (ucd.unidata_version, regex.__version__, cp))
+
+
+def escaped(cp: int) -> bool:
+    if GRAPHEME_EXTEND.match(chr(cp)):
         return True
+    cat = ucd.category(chr(cp))
     if cat in NOT_PRINTABLE:
         return True
     return cat == "Zs" and cp != 0x20
 
 
 def main() -> None:
-    oge = {cp for lo, hi in OTHER_GRAPHEME_EXTEND for cp in range(lo, hi + 1)}
+    check_same_version()
     ranges = []
     start = None
     for cp in range(0x110001):
-        hit = cp <= 0x10FFFF and escaped(cp, oge)
+        hit = cp <= 0x10FFFF and escaped(cp)
         if hit and start is None:
             start = cp
         elif not hit and start is not None:

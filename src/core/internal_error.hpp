@@ -12,7 +12,13 @@ namespace halvex {
 
 class InternalError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit InternalError(const std::string& text) : std::runtime_error(text), text_(text) {}
+
+    // The whole text; what() ends at a NUL the text may hold.
+    const std::string& text() const noexcept { return text_; }
+
+private:
+    std::string text_;
 };
 
 [[noreturn]] inline void internal_error(const std::string& text) { throw InternalError(text); }

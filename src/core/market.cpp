@@ -76,7 +76,12 @@ std::optional<std::string_view> market_text(Market market) noexcept {
     return MARKET_TEXTS[v];
 }
 
-std::string market_name(Market market) { return std::string(market_text(market).value_or(std::string_view{})); }
+std::string market_name(Market market) {
+    const std::optional<std::string_view> text = market_text(market);
+    // An empty market would read as None, and go back to the terminal as 0.
+    if (!text) internal_error("a reply record carries a market code that names no market");
+    return std::string(*text);
+}
 
 DomesticMarket domestic_market_of(Market market) noexcept {
     const auto v = static_cast<std::uint8_t>(market);

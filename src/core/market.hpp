@@ -64,7 +64,9 @@ Market market_on_wire(Market market) noexcept;
 // The lower-case name of a market a message carries ("" for None); INDX, the
 // absent state, has no text form.
 std::optional<std::string_view> market_text(Market market) noexcept;
-// The same, with the empty text where there is none.
+// The same as a new text for a reply record; a market without a text form
+// (the absent state a reply decoder keeps for 12 and above) is an internal
+// error, which fails the call.
 std::string market_name(Market market);
 
 // The same market among the domestic ones; the overseas markets and INDX are

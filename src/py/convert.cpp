@@ -32,6 +32,13 @@ Py_ssize_t accept_sequence(PyObject* v, SequenceRule rule) noexcept {
         PyErr_SetString(PyExc_TypeError, "'str' object cannot be turned into a list");
         return -1;
     }
+    // A byte string is a sequence of numbers to the interpreter: as an
+    // argument its bytes would pass for a list of numbers.
+    if (rule == SequenceRule::sequence_test_or_registered && (PyBytes_Check(v) || PyByteArray_Check(v))) {
+        PyErr_Format(PyExc_TypeError, "'%s' object cannot be turned into a list",
+                     PyBytes_Check(v) ? "bytes" : "bytearray");
+        return -1;
+    }
     if (!PySequence_Check(v)) {
         if (rule == SequenceRule::sequence_test) {
             raise_cast_error(v, "Sequence");

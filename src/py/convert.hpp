@@ -13,7 +13,7 @@ namespace halvex::py {
 // Which objects are lists. The two differ on purpose: a record field takes
 // what passes the interpreter's sequence test, while a service function's
 // list argument also takes an object that is only registered as a
-// collections.abc.Sequence.
+// collections.abc.Sequence, and refuses bytes and bytearray.
 enum class SequenceRule : std::uint8_t {
     sequence_test,               // record setters, and record arguments' lists
     sequence_test_or_registered, // service function arguments
@@ -21,7 +21,8 @@ enum class SequenceRule : std::uint8_t {
 
 // The room to reserve for the elements of v (its reported length, capped),
 // or -1 with the refusal set: TypeError "'str' object cannot be turned into a
-// list" for a str, "'T' object cannot be cast as 'Sequence'" for an object
+// list" for a str (the same with 'bytes' or 'bytearray' for a byte string
+// under the argument rule), "'T' object cannot be cast as 'Sequence'" for an object
 // that is not a sequence, or the error of the registration check.
 Py_ssize_t accept_sequence(PyObject* v, SequenceRule rule) noexcept;
 

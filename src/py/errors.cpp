@@ -14,10 +14,16 @@ PyObject* internal_error_type() {
     return type;
 }
 
-void raise_internal_error(const char* text) {
+void raise_internal_error(const char* text) { raise_internal_error(std::string_view(text)); }
+
+void raise_internal_error(std::string_view text) {
     PyObject* type = internal_error_type();
     if (type == nullptr) return;  // the creation failure is already set
-    PyErr_SetString(type, text);
+    // The whole text, NULs included; bytes that are not UTF-8 become U+FFFD.
+    PyObject* message = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+    if (message == nullptr) return;
+    PyErr_SetObject(type, message);
+    Py_DECREF(message);
 }
 
 void raise_cast_error(PyObject* obj, const char* target) {
@@ -38,6 +44,8 @@ void translate_current_exception() noexcept {
         // The signal handler's exception is already set.
     } catch (const std::bad_alloc&) {
         PyErr_NoMemory();
+    } catch (const InternalError& e) {
+        raise_internal_error(std::string_view(e.text()));
     } catch (const std::exception& e) {
         raise_internal_error(e.what());
     } catch (...) {

@@ -6,6 +6,7 @@
 
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "core/internal_error.hpp"
 
@@ -17,6 +18,7 @@ PyObject* internal_error_type();
 
 // Sets the internal-error exception with the given text.
 void raise_internal_error(const char* text);
+void raise_internal_error(std::string_view text);
 
 // Sets TypeError "'T' object cannot be cast as 'U'": T the qualified name of
 // obj's type ("<failed to extract type name>" when it cannot be read), U target.

@@ -1,5 +1,6 @@
 #include "py/function.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,23 +37,22 @@ bool match_params(const Params& p, PyObject* const* args, Py_ssize_t nargs, PyOb
 
     const Py_ssize_t nkw = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
     for (Py_ssize_t k = 0; k < nkw; ++k) {
+        // Compared and reported as the str it is: a name holding a NUL or a
+        // lone surrogate is an unknown keyword like any other, named whole.
         PyObject* key = PyTuple_GET_ITEM(kwnames, k);
-        Py_ssize_t len = 0;
-        const char* key_text = PyUnicode_AsUTF8AndSize(key, &len);
-        if (key_text == nullptr) return false;
         Py_ssize_t found = -1;
         for (Py_ssize_t i = 0; i < count; ++i) {
-            if (std::strlen(p.names[i]) == static_cast<std::size_t>(len) && std::memcmp(p.names[i], key_text, len) == 0) {
+            if (PyUnicode_EqualToUTF8AndSize(key, p.names[i], static_cast<Py_ssize_t>(std::strlen(p.names[i])))) {
                 found = i;
                 break;
             }
         }
         if (found < 0) {
-            PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%s'", p.function, key_text);
+            PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", p.function, key);
             return false;
         }
         if (out[found] != nullptr) {
-            PyErr_Format(PyExc_TypeError, "%s() got multiple values for argument '%s'", p.function, key_text);
+            PyErr_Format(PyExc_TypeError, "%s() got multiple values for argument '%U'", p.function, key);
             return false;
         }
         out[found] = args[nargs + k];
@@ -104,6 +104,34 @@ bool extract_list(PyObject* value, const char* name, void* list, PushElement pus
                     for_each_item(value, [&](PyObject* item) { return push(list, item); });
     if (!ok) wrap_argument_error(name);
     return ok;
+}
+
+bool extract_uint32(PyObject* value, const char* name, std::uint32_t& out) noexcept {
+    PyObject* index = PyNumber_Index(value);
+    if (index == nullptr) {
+        wrap_argument_error(name);
+        return false;
+    }
+    int overflow = 0;
+    const long long n = PyLong_AsLongLongAndOverflow(index, &overflow);
+    if (n == -1 && overflow == 0 && PyErr_Occurred()) {
+        Py_DECREF(index);
+        return false;
+    }
+    if (overflow < 0 || (overflow == 0 && n < 0)) {
+        // Negative: the interpreter's own refusal.
+        (void)PyLong_AsUnsignedLongLong(index);
+        Py_DECREF(index);
+        return false;
+    }
+    Py_DECREF(index);
+    if (overflow > 0 || n > static_cast<long long>(UINT32_MAX)) {
+        // 2**64 and beyond too: one text for every value above 32 bits.
+        PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
+        return false;
+    }
+    out = static_cast<std::uint32_t>(n);
+    return true;
 }
 
 PyObject* raise_value_error(std::string_view text) noexcept {

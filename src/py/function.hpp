@@ -5,6 +5,7 @@
 #include "py/python.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ bool match_params(const Params& params, PyObject* const* args, Py_ssize_t nargs,
 // Rewrites a pending TypeError as "argument '<name>': <text>", keeping its
 // cause; any other pending exception is left as it is.
 void wrap_argument_error(const char* name);
+
+// Extracts an unsigned 32-bit argument: an int or an object with __index__;
+// a negative value gets the interpreter's OverflowError, every value above
+// 4294967295 "out of range integral type conversion attempted".
+bool extract_uint32(PyObject* value, const char* name, std::uint32_t& out) noexcept;
 
 // Extracts a list parameter: any sequence but a str (a list, a tuple, an
 // object the interpreter reports as a sequence, or one registered as a

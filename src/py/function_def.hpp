@@ -177,7 +177,13 @@ bool push_element(void* list, PyObject* item) noexcept {
 
 template <class T>
 struct Arg {
-    static bool get(PyObject* value, const char* name, T& out) noexcept { return extract_argument(value, name, out); }
+    static bool get(PyObject* value, const char* name, T& out) noexcept {
+        if constexpr (std::is_same_v<T, std::uint32_t>) {
+            return extract_uint32(value, name, out);
+        } else {
+            return extract_argument(value, name, out);
+        }
+    }
 };
 
 template <class E>

@@ -111,6 +111,14 @@ PyTypeObject* build_type(const RecordClass& cls) {
     PyObject* type = PyType_FromSpec(&spec);
     if (type == nullptr) return nullptr;
     auto* built = reinterpret_cast<PyTypeObject*>(type);
+    // The attribute lookup slot puts a __getattribute__ wrapper into the class
+    // dict; a class shows only its own members, so it goes again (the slot
+    // stays, and the name still resolves to object's).
+    if (PyDict_DelItemString(built->tp_dict, "__getattribute__") < 0) {
+        Py_DECREF(type);
+        return nullptr;
+    }
+    PyType_Modified(built);
     // Without the index every read takes the generic lookup, which is only slower.
     if (index_attributes(*state, built))
         cls.attributes = &state->attributes;

@@ -330,16 +330,6 @@ def test_get_future_contracts_result(env):
     assert result[2]["listed_date"] == "0000-00-00"
 
 
-@pytest.mark.parametrize("market", [12, 13, -1, 2**31 - 1])
-def test_reply_markets_outside_the_enumeration_become_the_empty_text(env, market):
-    result, _ = env.call("h.get_stock_info(['SZSE.000001'])", "GetStockInfo",
-                         message("StockInfoList")(items=[message("StockInfo")(market=market, code="c")]))
-    assert [(r["market"], r["code"]) for r in result] == [("", "c")]
-    result, _ = env.call("h.get_main_contract('SHFE.rb', '2024-01-02', '2024-01-05')", "GetMainContract",
-                         message("MainContractList")(items=[message("MainContract")(market=market, code="rb")]))
-    assert result[0]["order_book_id"] == ".rb"
-
-
 # ---- factor series -----------------------------------------------------------------------------
 
 @pytest.mark.parametrize("function, method, local", [("get_factor", "GetFactor", None),

@@ -233,7 +233,7 @@ KINDS = [
     (INFO, "{'SZSE.000001'}", ("TypeError", "argument 'order_book_ids': 'set' object cannot be cast as 'Sequence'")),
     (INFO, "{'SZSE.000001': 1}", ("TypeError", "argument 'order_book_ids': 'dict' object cannot be cast as 'Sequence'")),
     (INFO, "7", ("TypeError", "argument 'order_book_ids': 'int' object cannot be cast as 'Sequence'")),
-    (INFO, "b'SZSE'", ("TypeError", "argument 'order_book_ids': 'int' object cannot be cast as 'str'")),
+    (INFO, "b'SZSE'", ("TypeError", "argument 'order_book_ids': 'bytes' object cannot be turned into a list")),
     (INFO, "['SZSE.000001', 2]", ("TypeError", "argument 'order_book_ids': 'int' object cannot be cast as 'str'")),
     (INFO, "['SZSE.\\udc00']", ("UnicodeEncodeError", None)),
     (SAVE_DATES, "(20240102, True)", "sent"),
