@@ -9,12 +9,13 @@ JOBS=$(nproc)
 step() { printf '\n==== %s\n' "$*"; }
 
 step "C++ unit tests"
-cmake -S . -B build/tests -DHALVEX_MODULE=OFF -DHALVEX_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/tests -DHALVEX_MODULE=OFF -DHALVEX_TESTS=ON -DHALVEX_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/tests -j"$JOBS"
 ctest --test-dir build/tests --output-on-failure -j"$JOBS"
 
 step "C++ unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake -S . -B build/asan -DHALVEX_MODULE=OFF -DHALVEX_TESTS=ON -DHALVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build/asan -DHALVEX_MODULE=OFF -DHALVEX_TESTS=ON -DHALVEX_SANITIZE=ON -DHALVEX_WERROR=ON \
+  -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build/asan -j"$JOBS"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j"$JOBS"
@@ -28,5 +29,6 @@ if ls tests/fuzz/*.cpp >/dev/null 2>&1; then
 fi
 
 step "Python module tests"
-bash scripts/build-module.sh
+HALVEX_WERROR=ON bash scripts/build-module.sh
 .venv/bin/python -m pytest -q tests/py
+
