@@ -32,3 +32,17 @@ step "Python module tests"
 HALVEX_WERROR=ON bash scripts/build-module.sh
 .venv/bin/python -m pytest -q tests/py
 
+# The module's own build under the sanitizers, found ahead of the installed
+# one through PYTHONPATH. The interpreter is not instrumented, so the runtime
+# is preloaded, and the C++ library with it (the sanitizer finds the library's
+# exception entry only when it is loaded at start); Python's allocations go
+# through malloc so that the sanitizer sees every object; leak detection is
+# off, since the interpreter keeps much of what it allocates until exit.
+step "Python module tests under AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake -S . -B build/asan-module -DHALVEX_MODULE=ON -DHALVEX_SANITIZE=ON -DHALVEX_WERROR=ON \
+  -DCMAKE_BUILD_TYPE=Debug -DPython_EXECUTABLE="$PWD/.venv/bin/python" >/dev/null
+cmake --build build/asan-module -j"$JOBS"
+LD_PRELOAD="$(g++ -print-file-name=libasan.so):$(g++ -print-file-name=libstdc++.so)" PYTHONMALLOC=malloc PYTHONPATH="$PWD/build/asan-module" \
+  HALVEX_TESTS_BIN="$PWD/build/asan/halvex_tests" \
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  .venv/bin/python -m pytest -q tests/py
