@@ -17,7 +17,8 @@ namespace halvex::api {
 inline constexpr const char* DATE_PATTERN = "yyyy-MM-dd";
 
 // Runs a typed call to completion on the calling thread (the interpreter lock
-// stays held) and converts its reply with convert (reply record, moved in ->
+// is let go while it writes and waits, and taken back before the reply is
+// converted) and converts its reply with convert (reply record, moved in ->
 // new reference), or raises the failure.
 template <class Call, class Request, class Convert>
 PyObject* call_and_convert(const Call& call, Request& request, Convert&& convert) {
