@@ -182,7 +182,8 @@ class Peer:
     only success), bytes or a protobuf message (success with that body), a
     Reply / Fail, or NO_REPLY. Subscription frames are answered by
     topic_handler (default: a status-only success). Log lines and task-id
-    notices get no answer."""
+    notices get no answer; a callable stored in handlers under a frame type
+    (an int) sees every frame of that type."""
 
     def __init__(self, directory: str | os.PathLike, *, listen: Iterable[str] = PIPES,
                  handlers: dict | None = None, default_handler: Handler | None = None,
@@ -344,6 +345,11 @@ class Peer:
         elif frame.frame_type in wire.TOPIC_FRAMES:
             reply = self._run(self.topic_handler, frame) if self.topic_handler else Reply()
         else:
+            # One-way frames (the task-id notice) go to a handler keyed by
+            # their frame type, if any; they are never answered.
+            notice = self.handlers.get(frame.frame_type)
+            if callable(notice):
+                self._run(notice, frame)
             return
         if reply is not None:
             self.reply(frame.id, reply)

@@ -1,5 +1,6 @@
 """The handler table that serves DataFetcher, StrategyService and
-PersonFactorService from the generated data set (hvx_peer.dataset).
+PersonFactorService from the generated data set (hvx_peer.dataset), and
+TaskService (hvx_peer.tasks).
 
     peer = Peer(directory, handlers=services.handlers())
 
@@ -13,6 +14,7 @@ from __future__ import annotations
 import datetime as dt
 
 from hvx_peer import dataset as ds
+from hvx_peer import tasks
 from hvx_peer.peer import Fail, Frame
 from hvx_peer.schema import message
 
@@ -361,9 +363,9 @@ def save_local_value(frame: Frame, store: ds.Store):
     return None
 
 
-def handlers(store: ds.Store | None = None) -> dict:
+def handlers(store: ds.Store | None = None, task_store: tasks.TaskStore | None = None) -> dict:
     """{(service, method): handler} serving the data set; store keeps what
-    calls save (a fresh one when not given)."""
+    calls save and task_store the tasks (fresh ones when not given)."""
     store = store if store is not None else ds.Store()
     df = {
         "GetTickData": get_tick_data,
@@ -388,4 +390,5 @@ def handlers(store: ds.Store | None = None) -> dict:
     table[("StrategyService", "GetLocalByName")] = strategy_by_name
     table[("PersonFactorService", "GetLocalByName")] = person_factor_by_name
     table[("PersonFactorService", "SaveLocalValue")] = lambda f: save_local_value(f, store)
+    table.update(tasks.handlers(task_store))
     return table
