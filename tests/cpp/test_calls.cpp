@@ -16,6 +16,7 @@
 
 #include "calls/data_fetcher_calls.hpp"
 #include "calls/factor_strategy_calls.hpp"
+#include "calls/task_calls.hpp"
 #include "core/internal_error.hpp"
 #include "fake_terminal.hpp"
 
@@ -100,6 +101,17 @@ void show_factor(const FactorData& d, std::ostream& o) {
         for (double v : l.values) o << v;
 }
 const Bytes FACTOR_REPLY = prefixed(hex("08 E6 AD D3 09 12 09 09 00 00 00 00 00 00 F8 3F"));
+
+void show_task_record(const TaskRecord& t, std::ostream& o) { o << "id=" << t.id << " name=" << t.name; }
+void show_task_status(const TaskStatus& t, std::ostream& o) {
+    o << "status=" << int(t.status) << " report_type=" << int(t.report_type) << " message=" << t.message;
+}
+// Fields 11 to 17 of an AccountInfo at 0.0: a tag and eight zero bytes each.
+Bytes seven_zero_settings() {
+    Bytes out;
+    for (const char* tag : {"59", "61", "69", "71", "79", "81 01", "89 01"}) out = out + hex(tag) + Bytes(8, 0);
+    return out;
+}
 
 // ---- the frame and reply of every method ------------------------------------
 
@@ -318,6 +330,93 @@ std::vector<GoldenCall> golden_calls() {
                           [](const LocalStrategy& s, std::ostream& o) { o << "id=" << s.id; });
          },
          "id=1"},
+        {"OutputLog", "TaskService", "OutputLog", 33, hex("08 07 12 C8 01") + text(std::string(200, 'x')), {},
+         [] {
+             OutputLogRequest r{7, std::string(200, 'x'), 0};
+             return shown(call_output_log(r));
+         },
+         "ok"},
+        {"OutputLog, task 0 and no text: no body", "TaskService", "OutputLog", 33, {}, {},
+         [] {
+             OutputLogRequest r;
+             return shown(call_output_log(r));
+         },
+         "ok"},
+        {"CreateTask", "TaskService", "CreateTask", 34,
+         hex("0A 06") + text("回测") + hex("10 01 18 E9 07 28 07 30 05 38 E6 AD D3 09 40 F4 B1 D3 09"),
+         prefixed(hex("0A 01 6E 10 81 8C EE 89 1A")),
+         [] {
+             CreateTaskRequest r;
+             r.name = "回测";
+             r.task_type = TASK_TYPE_STRATEGY;
+             r.owner_id = 1001;
+             r.frequency = 7;
+             r.frequency_num = 5;
+             r.begin_date = 20240102;
+             r.end_date = 20240628;
+             return shown(call_create_task(r), show_task_record);
+         },
+         "id=7000000001 name=n"},
+        {"CreateTask, a factor task of factor -1", "TaskService", "CreateTask", 34,
+         hex("0A 01 66 10 02 18 FF FF FF FF FF FF FF FF FF 01"), prefixed({}),
+         [] {
+             CreateTaskRequest r;
+             r.name = "f";
+             r.task_type = TASK_TYPE_FACTOR;
+             r.owner_id = -1;
+             return shown(call_create_task(r), show_task_record);
+         },
+         "id=0 name="},
+        {"QueryTaskStatus, task 0: no body", "TaskService", "QueryTaskStatus", 39, {},
+         prefixed(hex("10 04 1A 01 6D 28 01")),
+         [] {
+             QueryTaskStatusRequest r;
+             return shown(call_query_task_status(r), show_task_status);
+         },
+         "status=4 report_type=1 message=m"},
+        {"QueryTaskStatus, codes out of range", "TaskService", "QueryTaskStatus", 39, hex("08 80 01"),
+         prefixed(hex("10 07 28 09 40 08")),
+         [] {
+             QueryTaskStatusRequest r{128, 0};
+             return shown(call_query_task_status(r), show_task_status);
+         },
+         "status=6 report_type=0 message="},
+        {"QueryTaskStatus, task -1", "TaskService", "QueryTaskStatus", 39, hex("08 FF FF FF FF FF FF FF FF FF 01"),
+         prefixed({}),
+         [] {
+             QueryTaskStatusRequest r{-1, 0};
+             return shown(call_query_task_status(r), show_task_status);
+         },
+         "status=0 report_type=0 message="},
+        // Field 5 (cash flows) before field 6 (price moves); the account's fq
+        // and its seven settings are written at 0.
+        {"AnalyzeOrder", "TaskService", "AnalyzeOrder", 36,
+         hex("08 09 12 43 28 00") + seven_zero_settings() +
+             hex("2A 0D 08 01 18 01 21 00 00 00 00 00 00 04 40 32 05 08 00 12 01 61"),
+         {},
+         [] {
+             AnalyzeOrderRequest r;
+             r.task_id = 9;
+             r.account.fq = 0;
+             r.cash_flows = {TradeCashFlow{1, 0, 1, 2.5, 0}};
+             r.target_updowns = {TargetUpdown{Market::None, "a", "", 0.0, 0.0, 0}};
+             return shown(call_analyze_order(r));
+         },
+         "ok"},
+        {"AnalyseFactorWithValue", "TaskService", "AnalyseFactorWithValue", 46,
+         hex("08 09 12 09 22 05 12 03") + text("IBM") + hex("58 02 18 E6 AD D3 09 18 00 22 15 0A 0A 08 01 12 06") +
+             text("000001") + hex("11 00 00 00 00 00 00 F8 3F"),
+         {},
+         [] {
+             AnalyseFactorRequest r;
+             r.task_id = 9;
+             r.params.benchmark = DomesticMarketCode{DomesticMarket::Absent, "IBM", 0};
+             r.params.factor_direct = 2;
+             r.date_list = {20240102, 0};
+             r.factor_values = {FactorValues{DomesticMarketCode{DomesticMarket::SZSE, "000001", 0}, {1.5}, 0}};
+             return shown(call_analyse_factor_with_value(r));
+         },
+         "ok"},
     };
 }
 

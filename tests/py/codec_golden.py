@@ -1,5 +1,5 @@
-"""Golden bytes of the DataFetcher, PersonFactorService and StrategyService
-messages, made by the official protobuf runtime from the terminal peer's own
+"""Golden bytes of the DataFetcher, PersonFactorService, StrategyService and
+TaskService messages, made by the official protobuf runtime from the terminal peer's own
 definitions, for the C++ codec tests (tests/cpp/codec_golden.inc).
 
 Each case is a message and its field values. The generated file holds the
@@ -40,10 +40,18 @@ OPTIONAL = {
     ("FutureInfo", "listed_date"),
     ("FutureInfo", "de_listed_date"),
 }
-# Record defaults other than zero: the price adjustment starts absent (3).
+# Record defaults other than zero: the price adjustment and the codes of an
+# analysed order start absent (their counts); the report request's flag is set.
 DEFAULTS = {
     ("GetTickDataRequest", "fq"): 3,
     ("KdataRequest", "fq"): 3,
+    ("AccountInfo", "fq"): 3,
+    ("AnalysisOrder", "order_act"): 3,
+    ("AnalysisOrder", "order_ctg"): 17,
+    ("AnalysisOrder", "offset_flag"): 9,
+    ("AnalysisOrder", "order_time_in_force"): 7,
+    ("AnalysisOrder", "order_status"): 5,
+    ("PerformanceReportRequest", "flag_3"): True,
 }
 
 NAN = float("nan")
@@ -86,6 +94,41 @@ REQUESTS = [
          {"market": 8, "code": "lc2407", "date": 20240103, "value": "NaN"},
      ]}),
     ("get_local_by_name", "GetLocalByNameRequest", {"name": "我的因子"}),
+    ("output_log", "OutputLogRequest", {"task_id": "-1", "log": "第一行\n"}),
+    ("create_realtrade_task", "CreateTaskRequest",
+     {"name": "实盘", "task_type": 4, "owner_id": "5000000001", "frequency": 2, "frequency_num": 1,
+      "begin_date": 20240102, "targets": ["SHFE.rb2405", ""], "account_ids": ["0", "-7"]}),
+    ("query_task_status", "QueryTaskStatusRequest", {"task_id": "300"}),
+    ("performance_report", "PerformanceReportRequest", {"task_id": "7000000001", "flag_3": True}),
+    ("analyze_order", "AnalyzeOrderRequest", {
+        "task_id": "9",
+        "account": {"name": "acc", "valid_cash": 1e6, "init_cash": 2.5, "frequency": 7, "fq": 0,
+                    "fre_num": 4294967295, "begin_date": "2024-01-31", "end_date": "2024-06-28", "order_mode": 3,
+                    "benchmark": "SSE.000300", "cost_fee_stock": 0.0003, "cost_fee_future": -0.5, "rate": 0.02,
+                    "slide_price": 1.0, "margin_multiply": 1.5, "margin": 0.1, "multiple": 2.0},
+        "orders": [
+            {"atm_order_id": "11", "client_order_id": "-2", "market": 10, "code": "IBM", "order_act": 0,
+             "order_ctg": 16, "offset_flag": 8, "order_time_in_force": 6, "create_time": "2024-01-02 09:30:00",
+             "filled_time": "x", "price": 1.5, "volume": "100", "filled_price": 2.5, "volume_traded": "-3",
+             "frozen_cash": 0.25, "frozen_volume": "4", "order_status": 4, "order_tag": "t",
+             "exchange_notice": "n", "name": "名"},
+            {"atm_order_id": "12", "market": 0},
+        ],
+        "trades": [{"market": 3, "order_status": 0}],
+        "cash_flows": [{"order_id": "11", "cash_time": "1704159000000", "cash_direction": 2, "amount": -100.5},
+                       {}],
+        "target_updowns": [{"market": 0, "code": "000001", "name": "平安", "updown": 0.01, "last_price": 10.5}],
+    }),
+    ("analyse_factor", "AnalyseFactorRequest", {
+        "task_id": "6",
+        "params": {"benchmark": {"market": 2, "code": "000300"}, "team_num": "5", "begin_date": 20240102,
+                   "end_date": 20240628, "holding_adjust_fre": 4, "factor_direct": 2,
+                   "attenuation_cycle": "1099511627776", "portfolio_way": 1, "industry_class": "申万一级",
+                   "signal_list": [3, 0, -1]},
+        "date_list": [20240103, 20240102, 0],
+        "factor_values": [{"market_code": {"market": 1, "code": "000001"}, "values": [1.5, 0.0, -0.0]},
+                          {"market_code": {"market": 0, "code": "IBM"}}],
+    }),
 ]
 
 _TICK = {
@@ -180,6 +223,13 @@ REPLIES = [
       "value_7": 7.5, "value_8": 8.5, "text_9": "t9", "text_10": "t10", "text_11": "因子"}),
     ("local_strategy", "LocalStrategy",
      {"id": "9223372036854775807", **{f"text_{n}": f"s{n}" for n in range(2, 9)}}),
+    ("task_record", "TaskRecord", {"name": "回测", "id": "7000000001", "text_3": "t3"}),
+    ("task_record_list", "TaskRecordList",
+     {"records": [{"name": "a", "id": "1"}, {}, {"id": "-1", "text_3": "x"}]}),
+    ("task_status", "TaskStatus",
+     {"text_1": "t1", "status": 5, "message": "失败", "texts_4": ["a", ""], "report_type": 2,
+      "number_6": "-6", "number_7": "7", "kind_8": 7, "number_9": -9, "number_10": 10, "number_11": 11}),
+    ("task_status_running", "TaskStatus", {"status": 1, "report_type": 1}),
 ]
 
 

@@ -54,6 +54,33 @@ def factor_request(local: bool):
     return r
 
 
+def analyze_order_request():
+    settings = {name: 0.0 for name in ("cost_fee_stock", "cost_fee_future", "rate", "slide_price",
+                                       "margin_multiply", "margin", "multiple")}
+    return M("AnalyzeOrderRequest")(task_id=9, account=M("AccountInfo")(fq=0, **settings),
+                                    cash_flows=[M("TradeCashFlow")(order_id=1, cash_direction=1, amount=2.5)],
+                                    target_updowns=[M("TargetUpdown")(market=0, code="a")])
+
+
+def analyse_factor_request():
+    return M("AnalyseFactorRequest")(
+        task_id=9, params=M("FactorTaskParams")(benchmark=mc(code="IBM"), factor_direct=2),
+        date_list=[20240102, 0], factor_values=[M("FactorValues")(market_code=mc(1, "000001"), values=[1.5])])
+
+
+def _task_status(call):
+    task_id = call.decode(M("QueryTaskStatusRequest")).task_id
+    if task_id == 0:
+        return M("TaskStatus")(status=4, message="m", report_type=1)
+    # Codes out of their ranges: the status is absent, the two codes 0.
+    return M("TaskStatus")(status=7, report_type=9, kind_8=8) if task_id == 128 else M("TaskStatus")()
+
+
+def _task_record(call):
+    name = call.decode(M("CreateTaskRequest")).name
+    return M("TaskRecord")(name="n", id=7_000_000_001) if name == "回测" else M("TaskRecord")()
+
+
 # (service, method, the request the peer must receive), in the order the C++
 # test makes the calls.
 EXPECTED = [
@@ -85,6 +112,17 @@ EXPECTED = [
     ("PersonFactorService", "GetLocalByName", M("GetLocalByNameRequest")(name="abc")),
     ("StrategyService", "GetLocalByName", M("GetLocalByNameRequest")(name="abc")),
     ("StrategyService", "GetLocalByName", M("GetLocalByNameRequest")()),
+    ("TaskService", "OutputLog", M("OutputLogRequest")(task_id=7, log="x" * 200)),
+    ("TaskService", "OutputLog", M("OutputLogRequest")()),
+    ("TaskService", "CreateTask",
+     M("CreateTaskRequest")(name="回测", task_type=1, owner_id=1001, frequency=7, frequency_num=5,
+                            begin_date=20240102, end_date=20240628)),
+    ("TaskService", "CreateTask", M("CreateTaskRequest")(name="f", task_type=2, owner_id=-1)),
+    ("TaskService", "QueryTaskStatus", M("QueryTaskStatusRequest")()),
+    ("TaskService", "QueryTaskStatus", M("QueryTaskStatusRequest")(task_id=128)),
+    ("TaskService", "QueryTaskStatus", M("QueryTaskStatusRequest")(task_id=-1)),
+    ("TaskService", "AnalyzeOrder", analyze_order_request()),
+    ("TaskService", "AnalyseFactorWithValue", analyse_factor_request()),
 ]
 
 
@@ -131,6 +169,11 @@ HANDLERS = {
     ("PersonFactorService", "SaveLocalValue"): None,
     ("PersonFactorService", "GetLocalByName"): M("LocalFactor")(id=12, text_2="f"),
     ("StrategyService", "GetLocalByName"): _strategy,
+    ("TaskService", "OutputLog"): None,
+    ("TaskService", "CreateTask"): _task_record,
+    ("TaskService", "QueryTaskStatus"): _task_status,
+    ("TaskService", "AnalyzeOrder"): None,
+    ("TaskService", "AnalyseFactorWithValue"): None,
 }
 
 

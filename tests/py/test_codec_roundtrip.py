@@ -24,8 +24,8 @@ def test_every_message_has_a_golden_case():
     defined = set(codec_golden.service_messages())
     assert set(data_fetcher.__all__) | set(factor_strategy.__all__) <= defined
     # Elements and parts travel inside the list messages that hold them
-    # (MarketCode and TickData are also replies of their own).
-    nested = codec_golden.nested_messages() - {"MarketCode", "TickData"}
+    # (MarketCode, TickData and TaskRecord are also replies of their own).
+    nested = codec_golden.nested_messages() - {"MarketCode", "TickData", "TaskRecord"}
     assert defined - nested == covered
 
 
@@ -50,6 +50,12 @@ def test_repeated_scalars_are_never_packed():
     ("MarketCode", b"\x08\x00", {"market": 0}),
     ("GetTickDataRequest", b"\x0a\x00\x10\x00\x20\x01", {"instrument": {}, "fq": 0, "datetime": 1}),
     ("LocalValue", b"\x12\x04AMZN\x18\x01", {"code": "AMZN", "date": 1}),
+    # An account of defaults: fq 0 and the seven settings, each a tag and 0.0.
+    ("AccountInfo", b"\x28\x00" + b"".join(bytes([n << 3 | 1]) + bytes(8) for n in range(11, 16)) +
+     b"\x81\x01" + bytes(8) + b"\x89\x01" + bytes(8),
+     {"fq": 0, **{k: 0.0 for k in ("cost_fee_stock", "cost_fee_future", "rate", "slide_price", "margin_multiply",
+                                   "margin", "multiple")}}),
+    ("AnalysisOrder", b"\x38\x00", {"market": 0}),
 ])
 def test_module_bytes_parse_with_protobuf(msg_name, data, fields):
     parsed = message(msg_name).FromString(data)
