@@ -1,6 +1,8 @@
 """Starts the bundled terminal peer with its generated market and runs a client
 that fetches ticks, bars, trading days, instrument records and a factor series
-through halvex_core, then prints a short summary of what came back."""
+through halvex_core, creates a back-test task, logs to it and hands in an
+order analysis, then prints a short summary of what came back and of what the
+peer kept."""
 
 import os
 import subprocess
@@ -10,7 +12,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "peer"))
 
-from hvx_peer import Peer, services  # noqa: E402
+from hvx_peer import Peer, services, tasks  # noqa: E402
 
 CLIENT = r"""
 import datetime as dt
@@ -40,6 +42,8 @@ print(f"ticks         {len(ticks)} for SZSE.000001 on 2024-03-01, {when(first.da
 daily = h.get_kdata(["SZSE.000001", "SHFE.rb2405"], "day", 1, "2024-01-01", "2024-06-30", 0, False, False)
 for name, bars in zip(["SZSE.000001", "SHFE.rb2405"], daily):
     closes = [b.close for b in bars]
+    if name == "SZSE.000001":
+        closes_000001 = closes
     print(f"day bars      {name}: {len(bars)} bars, close {closes[0]:g} -> {closes[-1]:g}, "
           f"high {max(b.high for b in bars):g}, low {min(b.low for b in bars):g}")
 [minutes] = h.get_kdata(["SSE.600000"], "min", 5, "2024-03-01", "2024-03-01", 0, False, False)
@@ -62,17 +66,42 @@ value.values = [0.5, 0.25]
 h.save_custom_value(alpha, [20240301, 20240304], [value])
 mine = h.get_local_factor("my_alpha", ["SZSE.000001"], "2024-03-01", "2024-03-31")
 print(f"my_alpha      id {alpha}, saved and read back {dict(zip(mine.dates, mine.values[0]))}")
-print("strategy      双均线 has id", h.get_strategy_id("双均线"))
+strategy = h.get_strategy_id("双均线")
+print("strategy      双均线 has id", strategy)
+
+task = h.create_strategy_task(strategy, "双均线回测", 3, 1, 20240102, 20240628)
+h.set_task_id(task)
+h.output_log(task, "回测开始：SZSE.000001，日线")
+account = h.PyAccountInfo()
+account.name, account.init_cash, account.valid_cash = "回测账户", 1_000_000.0, 1_000_000.0
+account.begin_date, account.end_date, account.benchmark = "2024-01-02", "2024-06-28", "SSE.000300"
+account.frequency, account.fre_num, account.cost_fee_stock = 3, 1, 0.0003
+buy = h.PyOrder()
+buy.atm_order_id, buy.market, buy.code, buy.order_act = 1, "szse", "000001", 0
+buy.price, buy.volume, buy.create_time = closes_000001[0], 1000, "2024-01-02 15:00:00"
+sell = h.PyOrder()
+sell.atm_order_id, sell.market, sell.code, sell.order_act = 2, "szse", "000001", 1
+sell.price, sell.volume, sell.create_time = closes_000001[-1], 1000, "2024-06-28 15:00:00"
+flow = h.PyTradeCashFlow()
+flow.order_id, flow.cash_time, flow.cash_direction, flow.amount = 1, 1704178800000, 2, -closes_000001[0] * 1000
+h.analysis_order(task, account, [buy, sell], [buy, sell], [], [flow])
+h.output_log(task, "回测结束，订单已提交分析")
+print(f"task          {task}: created, announced, two log lines, an order analysis of 2 orders handed in")
 """
 
 
 def main() -> int:
+    task_store = tasks.TaskStore()
     with tempfile.TemporaryDirectory(prefix="hvx-demo-") as pipe_dir:
-        with Peer(pipe_dir, handlers=services.handlers()) as peer:
+        with Peer(pipe_dir, handlers=services.handlers(task_store=task_store)) as peer:
             env = dict(os.environ, HVX_PIPE_DIR=pipe_dir)
             rc = subprocess.run([sys.executable, "-c", CLIENT], env=env).returncode
             calls = len(peer.calls())
         print(f"(the peer answered {calls} calls)")
+        for task in task_store.tasks.values():
+            orders = sum(len(a.orders) for a in task.order_analyses)
+            print(f"(the peer keeps task {task.id} {task.name!r}, announced {task.id in task_store.announced}, "
+                  f"logs {task.logs}, {orders} analysed orders)")
         return rc
 
 

@@ -2,6 +2,7 @@
 // the messages carry.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "messages/market_code.hpp"
 
 namespace halvex::api {
+
+// Whether a code handed in from Python lies below count, compared as an
+// unsigned number (so a negative value does not).
+inline bool below(std::int32_t value, std::uint32_t count) noexcept { return static_cast<std::uint32_t>(value) < count; }
 
 // The market a text names, in any letter case, as a request carries it;
 // None for any other text. INDX is no exchange: None.

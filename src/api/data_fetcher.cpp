@@ -22,10 +22,6 @@ using Texts = std::vector<std::string>;
 
 std::int32_t date_value(std::string text) { return date_text_to_yyyymmdd(std::move(text), DATE_PATTERN); }
 
-// Codes of a few values taken as unsigned 32-bit numbers, so that negative
-// values count as large ones.
-bool below(std::int32_t value, std::uint32_t count) { return static_cast<std::uint32_t>(value) < count; }
-
 // ---- instrument lists ----------------------------------------------------------
 
 // The reply's records, each converted into a new object, in reply order.

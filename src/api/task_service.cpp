@@ -1,21 +1,249 @@
-// The task-service group: so far only its record classes.
+// The task functions: tasks created, task ids announced, task logs written,
+// and orders or factor values handed in for analysis under a task.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/codes.hpp"
 #include "api/groups.hpp"
+#include "api/remote.hpp"
+#include "calls/task_calls.hpp"
+#include "core/pending_calls.hpp"
 #include "entity/factor_value_classes.hpp"
 #include "entity/market_classes.hpp"
+#include "entity/trading_classes.hpp"
 
 namespace halvex::api {
 
-// The registration list of the group. (Adding a function: declare it in this
-// file with HALVEX_FUNCTION and enter <name>_function here.)
+namespace {
+
+// A frequency outside the eight task frequencies would go out as 0 and make
+// a task of another frequency than the one asked for: refused instead.
+constexpr const char* BAD_FREQUENCY_TEXT = "参数 frequency 无效, 有效值 0 到 7";
+
+// ---- codes of the requests -------------------------------------------------------
+//
+// Python hands in plain int32 values; each is compared as an unsigned number
+// with the end of its code's range, so a negative value is out of range too.
+
+// An enumeration: the value when in range, else absent (the count).
+std::uint8_t enum_code(std::int32_t value, std::uint8_t count) noexcept {
+    return below(value, count) ? static_cast<std::uint8_t>(value) : count;
+}
+// A code whose 0 is not written: the value when in range, else 0.
+std::uint8_t code_or_zero(std::int32_t value, std::uint8_t count) noexcept {
+    return below(value, count) ? static_cast<std::uint8_t>(value) : 0;
+}
+// A two-valued code: 1 and 2 kept, everything else 0.
+std::uint8_t one_or_two(std::int32_t value) noexcept {
+    return value == 1 || value == 2 ? static_cast<std::uint8_t>(value) : 0;
+}
+
+messages::DomesticMarketCode new_market_code(records::MarketCode&& code) {
+    return messages::DomesticMarketCode{wire_domestic_market(code.market), std::move(code.code), 0};
+}
+
+// ---- task creation, the task id, task logs --------------------------------------
+
+PyObject* create_task(messages::CreateTaskRequest& request) {
+    return call_and_convert(calls::call_create_task, request,
+                            [](messages::TaskRecord&& record) { return py::int_result(record.id); });
+}
+
+// The fields both strategy tasks share.
+messages::CreateTaskRequest strategy_task(std::uint8_t task_type, std::int64_t strategy_id, std::string name,
+                                          std::int32_t frequency, std::int32_t frequency_num,
+                                          std::int32_t begin_date) {
+    messages::CreateTaskRequest request;
+    request.name = std::move(name);
+    request.task_type = task_type;
+    request.owner_id = strategy_id;
+    request.frequency = static_cast<std::uint8_t>(frequency);
+    request.frequency_num = frequency_num;
+    request.begin_date = begin_date;
+    return request;
+}
+
+HALVEX_FUNCTION(create_strategy_task, std::int64_t strategy_id, std::string name, std::int32_t frequency,
+                std::int32_t frequency_num, std::int32_t begin_date, std::int32_t end_date) {
+    if (!below(frequency, messages::TASK_FREQUENCY_COUNT)) return py::raise_value_error(BAD_FREQUENCY_TEXT);
+    messages::CreateTaskRequest request = strategy_task(messages::TASK_TYPE_STRATEGY, strategy_id, std::move(name),
+                                                        frequency, frequency_num, begin_date);
+    request.end_date = end_date;
+    return create_task(request);
+}
+
+// A real-trade task runs on: it has no end date.
+HALVEX_FUNCTION(create_realtrade_task, std::int64_t strategy_id, std::string name, std::int32_t frequency,
+                std::int32_t frequency_num, std::int32_t begin_date, std::vector<std::string> targets,
+                std::vector<std::int64_t> account_ids) {
+    if (!below(frequency, messages::TASK_FREQUENCY_COUNT)) return py::raise_value_error(BAD_FREQUENCY_TEXT);
+    messages::CreateTaskRequest request = strategy_task(messages::TASK_TYPE_REALTRADE, strategy_id, std::move(name),
+                                                        frequency, frequency_num, begin_date);
+    request.targets = std::move(targets);
+    request.account_ids = std::move(account_ids);
+    return create_task(request);
+}
+
+HALVEX_FUNCTION(create_factor_task, std::int32_t factor_id, std::string name) {
+    messages::CreateTaskRequest request;
+    request.name = std::move(name);
+    request.task_type = messages::TASK_TYPE_FACTOR;
+    request.owner_id = factor_id;
+    return create_task(request);
+}
+
+HALVEX_FUNCTION(output_log, std::int64_t task_id, std::string log) {
+    messages::OutputLogRequest request;
+    request.task_id = task_id;
+    request.log = std::move(log);
+    return call_for_status(calls::call_output_log, request);
+}
+
+// Nothing answers the notice, but a notice that did not go out is reported
+// like a call that could not be sent.
+HALVEX_FUNCTION(set_task_id, std::int64_t task_id) {
+    (void)call_runtime();
+    if (!calls::send_task_id(task_id)) return py::raise_value_error(NOT_CONNECTED_TEXT);
+    return py::none_result();
+}
+
+// ---- analyses ---------------------------------------------------------------------
+
+messages::AccountInfo convert_account_info(records::AccountInfo&& a) {
+    return {
+        .name = std::move(a.name),
+        .valid_cash = a.valid_cash,
+        .init_cash = a.init_cash,
+        .frequency = code_or_zero(a.frequency, messages::TASK_FREQUENCY_COUNT),
+        .fq = enum_code(a.fq, messages::FQ_COUNT),
+        .fre_num = a.fre_num,
+        .begin_date = std::move(a.begin_date),
+        .end_date = std::move(a.end_date),
+        .order_mode = code_or_zero(a.order_mode, messages::ORDER_MODE_COUNT),
+        .benchmark = std::move(a.benchmark),
+        .cost_fee_stock = a.cost_fee_stock,
+        .cost_fee_future = a.cost_fee_future,
+        .rate = a.rate,
+        .slide_price = a.slide_price,
+        .margin_multiply = a.margin_multiply,
+        .margin = a.margin,
+        .multiple = a.multiple,
+    };
+}
+
+// The account id stays behind; the market goes as its code among all markets.
+messages::AnalysisOrder convert_order_for_analysis(records::Order&& o) {
+    return {
+        .atm_order_id = o.atm_order_id,
+        .client_order_id = o.client_order_id,
+        .market = wire_market(o.market),
+        .code = std::move(o.code),
+        .order_act = enum_code(o.order_act, messages::ORDER_ACT_COUNT),
+        .order_ctg = enum_code(o.order_ctg, messages::ORDER_CTG_COUNT),
+        .offset_flag = enum_code(o.offset_flag, messages::OFFSET_FLAG_COUNT),
+        .order_time_in_force = enum_code(o.order_time_in_force, messages::TIME_IN_FORCE_COUNT),
+        .create_time = std::move(o.create_time),
+        .filled_time = std::move(o.filled_time),
+        .price = o.price,
+        .volume = o.volume,
+        .filled_price = o.filled_price,
+        .volume_traded = o.volume_traded,
+        .frozen_cash = o.frozen_cash,
+        .frozen_volume = o.frozen_volume,
+        .order_status = enum_code(o.order_status, messages::ORDER_STATUS_COUNT),
+        .order_tag = std::move(o.order_tag),
+        .exchange_notice = std::move(o.exchange_notice),
+        .name = std::move(o.name),
+    };
+}
+
+messages::TargetUpdown convert_target_updown(records::TargetUpdownInfo&& t) {
+    return messages::TargetUpdown{wire_market(t.market), std::move(t.code), std::move(t.name), t.updown,
+                                  t.last_price, 0};
+}
+
+messages::TradeCashFlow convert_cash_flow(const records::TradeCashFlow& f) {
+    return messages::TradeCashFlow{f.order_id, f.cash_time, one_or_two(f.cash_direction), f.amount, 0};
+}
+
+template <class Out, class In, class Convert>
+std::vector<Out> convert_all(std::vector<In>&& items, Convert convert) {
+    std::vector<Out> out;
+    out.reserve(items.size());
+    for (In& item : items) out.push_back(convert(std::move(item)));
+    return out;
+}
+
+HALVEX_FUNCTION(analysis_order, std::int64_t task_id, records::AccountInfo py_account,
+                std::vector<records::Order> py_order_list, std::vector<records::Order> py_trade_list,
+                std::vector<records::TargetUpdownInfo> py_target_updown_list,
+                std::vector<records::TradeCashFlow> py_trade_cash_flow_list) {
+    messages::AnalyzeOrderRequest request;
+    request.task_id = task_id;
+    request.account = convert_account_info(std::move(py_account));
+    request.orders = convert_all<messages::AnalysisOrder>(std::move(py_order_list), convert_order_for_analysis);
+    request.trades = convert_all<messages::AnalysisOrder>(std::move(py_trade_list), convert_order_for_analysis);
+    request.cash_flows = convert_all<messages::TradeCashFlow>(std::move(py_trade_cash_flow_list), convert_cash_flow);
+    request.target_updowns =
+        convert_all<messages::TargetUpdown>(std::move(py_target_updown_list), convert_target_updown);
+    return call_for_status(calls::call_analyze_order, request);
+}
+
+// block, target_date, factor_name and analysis_cycle are not sent.
+messages::FactorTaskParams convert_factor_task_params(records::FactorTaskParams&& p) {
+    messages::FactorTaskParams out;
+    out.benchmark = new_market_code(std::move(p.benchmark));
+    out.team_num = p.team_num;
+    out.begin_date = p.begin_date;
+    out.end_date = p.end_date;
+    out.holding_adjust_fre = code_or_zero(p.holding_adjust_fre, messages::HOLDING_ADJUST_FRE_COUNT);
+    out.factor_direct = one_or_two(p.factor_direct);
+    out.attenuation_cycle = p.attenuation_cycle;
+    out.portfolio_way = one_or_two(p.portfolio_way);
+    out.industry_class = std::move(p.industry_class);
+    out.signal_list = std::move(p.signal_list);
+    return out;
+}
+
+messages::FactorValues convert_factor_value(records::FactorValue&& v) {
+    return messages::FactorValues{new_market_code(std::move(v.market_code)), std::move(v.values), 0};
+}
+
+HALVEX_FUNCTION(analysis_factor, std::int64_t task_id, records::FactorTaskParams py_params,
+                std::vector<std::int32_t> date_list, std::vector<records::FactorValue> py_factor_value_list) {
+    messages::AnalyseFactorRequest request;
+    request.task_id = task_id;
+    request.params = convert_factor_task_params(std::move(py_params));
+    request.date_list = std::move(date_list);
+    request.factor_values = convert_all<messages::FactorValues>(std::move(py_factor_value_list), convert_factor_value);
+    return call_for_status(calls::call_analyse_factor_with_value, request);
+}
+
+}  // namespace
+
+// The registration list of the group. (Adding a function: declare it above
+// with HALVEX_FUNCTION and enter <name>_function here.)
 constinit const py::Entry TASK_SERVICE_ENTRIES[] = {
-    // PyOrder
+    &output_log_function,
+    &set_task_id_function,
+    &create_strategy_task_function,
+    &create_realtrade_task_function,
+    &create_factor_task_function,
+    &entity::ORDER_CLASS,
     &entity::TARGET_UPDOWN_INFO_CLASS,
-    // PyTradeCashFlow, PyAccountInfo, PyFactorTaskParams
+    &entity::TRADE_CASH_FLOW_CLASS,
+    &entity::ACCOUNT_INFO_CLASS,
+    &analysis_order_function,
+    &entity::FACTOR_TASK_PARAMS_CLASS,
     &entity::MARKET_CODE_CLASS,
     &entity::FACTOR_VALUE_CLASS,
+    &analysis_factor_function,
     // PyPRStrategyInfo ... PyOrderPerformanceReport,
     // PyFactorCombinPerformance ... PyFactorPerformance,
-    // PyPerformanceBaseInfo
+    // PyPerformanceBaseInfo, get_performance, get_tab_strategy_id,
+    // get_tab_factor_id
 };
 constinit const py::Group TASK_SERVICE_GROUP = TASK_SERVICE_ENTRIES;
 

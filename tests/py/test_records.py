@@ -1,6 +1,6 @@
 """Record classes: type properties, construction, defaults, text and dict
 forms, deletion refusal and copy semantics, for every class of the market-data,
-instrument, fee-rate and factor-value groups."""
+instrument, fee-rate, factor-value, trading and account groups."""
 import weakref
 
 import pytest
@@ -92,6 +92,37 @@ CLASSES = {
     ),
     "PyFactorValue": ("market_code values", 'market_code =PyMarketCode { market: "", code: "" }, values =[]'),
     "PyFactorData": ("dates values", "dates =[], values =[]"),
+    "PyFactorTaskParams": (
+        "block target_date factor_name benchmark team_num analysis_cycle begin_date end_date holding_adjust_fre "
+        "factor_direct attenuation_cycle portfolio_way industry_class signal_list",
+        'block ="", target_date =0, factor_name ="", benchmark =PyMarketCode { market: "", code: "" }, team_num =0, '
+        'analysis_cycle ="", begin_date =0, end_date =0, holding_adjust_fre =0, factor_direct =0, '
+        'attenuation_cycle =0, portfolio_way =0, industry_class ="", signal_list =[]',
+    ),
+    "PyOrder": (
+        "account_id atm_order_id client_order_id market code name order_act order_ctg offset_flag "
+        "order_time_in_force create_time filled_time price volume filled_price volume_traded frozen_cash "
+        "frozen_volume order_status order_tag exchange_notice",
+        'account_id =0, atm_order_id =0, client_order_id =0, market ="", code ="", name ="", order_act =0, '
+        'order_ctg =0, offset_flag =0, order_time_in_force =0, create_time ="", filled_time ="", price =0.0, '
+        'volume =0, filled_price =0.0, volume_traded =0, frozen_cash =0.0, frozen_volume =0, order_status =0, '
+        'order_tag ="", exchange_notice =""',
+    ),
+    "PyOrderChangeInfo": ("account_id sys_id client_id", "account_id =0, sys_id =0, client_id =0"),
+    "PyTradeCashFlow": ("order_id cash_time cash_direction amount",
+                        "order_id =0, cash_time =0, cash_direction =0, amount =0.0"),
+    "PyAccount": (
+        "id name account_type parent_id created_time use_risk_expr risk_expr cash_in trade_way status user_id",
+        'id =0, name ="", account_type =0, parent_id =0, created_time ="", use_risk_expr =false, risk_expr =0.0, '
+        "cash_in =0.0, trade_way =0, status =0, user_id =0",
+    ),
+    "PyAccountInfo": (
+        "name valid_cash init_cash frequency fq fre_num begin_date end_date order_mode benchmark cost_fee_stock "
+        "cost_fee_future rate slide_price margin_multiply margin multiple",
+        'name ="", valid_cash =0.0, init_cash =0.0, frequency =0, fq =0, fre_num =0, begin_date ="", end_date ="", '
+        'order_mode =0, benchmark ="", cost_fee_stock =0.0, cost_fee_future =0.0, rate =0.0, slide_price =0.0, '
+        "margin_multiply =0.0, margin =0.0, multiple =0.0",
+    ),
 }
 
 # Registered classes in the order the start-up adds them (functions may stand
@@ -101,9 +132,11 @@ REGISTERED = [
     "PyStockInfo", "PyFutureInfo", "PyMinOrDayData", "PyTickData", "PyIndexCodeInfo", "PyTradingTime",
     "PyMainContractInfo", "PyFactorData", "PyTargetInfo", "PyHistoryInstrumentData", "PyMarginRateField",
     "PyCommissionRateField", "PyMarginAndCommissionRate",
-    "PyTargetUpdownInfo", "PyMarketCode", "PyFactorValue",
+    "PyOrder", "PyTargetUpdownInfo", "PyTradeCashFlow", "PyAccountInfo", "PyFactorTaskParams", "PyMarketCode",
+    "PyFactorValue",
+    "PyAccount",
 ]
-NOT_ADDED = ["PyCodeInfo", "PyRTMinOrDayData"]
+NOT_ADDED = ["PyCodeInfo", "PyRTMinOrDayData", "PyOrderChangeInfo"]
 
 
 def record_class(name):

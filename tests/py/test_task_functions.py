@@ -74,10 +74,6 @@ def env(tmp_path_factory):
     peer = Peer(tmp_path_factory.mktemp("peer")).start()
     session = ClientSession(peer.dir)
     session.run("import halvex_core as h")
-    if not session.eval("hasattr(h, 'create_strategy_task')"):
-        session.close()
-        peer.stop()
-        pytest.skip("the task functions are not registered yet")
     session.run(SETUP)
     peer.wait_connected()
     yield Env(peer, session)
@@ -318,23 +314,29 @@ def test_account_codes_are_clamped_not_refused(orders, setup, account_fields):
     assert present == expected
 
 
+# A new PyOrder holds 0 in every code, which is in range and written.
+ORDER_CODES = dict(order_act=0, order_ctg=0, offset_flag=0, order_time_in_force=0, order_status=0)
+
+
 @pytest.mark.parametrize("setup, order_fields", [
     ("market='Shfe'", {"market": 3}),
     ("market=''", {"market": 0}),
     ("market='nasdaq'", {"market": 9}),
     ("market='INDX'", {"market": 0}),
-    ("order_act=2, order_ctg=0, offset_flag=0, order_time_in_force=0, order_status=0",
-     {"market": 0, "order_act": 2, "order_ctg": 0, "offset_flag": 0, "order_time_in_force": 0, "order_status": 0}),
-    ("order_act=3, order_status=5", {"market": 0}),
-    ("order_act=-1, order_status=6", {"market": 0}),
+    ("order_act=2, order_ctg=16, offset_flag=8, order_time_in_force=6, order_status=4",
+     {"market": 0, "order_act": 2, "order_ctg": 16, "offset_flag": 8, "order_time_in_force": 6, "order_status": 4}),
+    ("order_act=3, order_ctg=17, offset_flag=9, order_time_in_force=7, order_status=5",
+     {"market": 0, "order_act": None, "order_ctg": None, "offset_flag": None, "order_time_in_force": None,
+      "order_status": None}),
+    ("order_act=-1, order_status=6", {"market": 0, "order_act": None, "order_status": None}),
     ("account_id=42", {"market": 0}),
 ])
 def test_order_items_clamp_their_codes(orders, setup, order_fields):
     orders.s.run(f"o = rec('PyOrder', {setup})")
     _, sent = orders.call("h.analysis_order(0, h.PyAccountInfo(), [o], [o], [], [])", "AnalyzeOrder", None)
     got = M("AnalyzeOrderRequest").FromString(sent)
-    expected = M("AnalysisOrder")(**order_fields)
-    assert list(got.orders) == list(got.trades) == [expected]
+    fields = {k: v for k, v in (ORDER_CODES | order_fields).items() if v is not None}
+    assert list(got.orders) == list(got.trades) == [M("AnalysisOrder")(**fields)]
 
 
 @pytest.mark.parametrize("direction, sent_direction", [(1, 1), (2, 2), (3, None), (0, None), (-1, None)])
@@ -415,8 +417,6 @@ def test_every_task_function_reports_a_missing_terminal(tmp_path):
     session = ClientSession(tmp_path)
     try:
         session.run("import halvex_core as h")
-        if not session.eval("hasattr(h, 'set_task_id')"):
-            pytest.skip("the task functions are not registered yet")
         for expr in ("h.set_task_id(1)", "h.output_log(1, 'x')", "h.create_strategy_task(1, 'a', 1, 1, 1, 1)",
                      "h.create_realtrade_task(1, 'a', 1, 1, 1, [], [])", "h.create_factor_task(1, 'a')",
                      "h.analysis_order(1, h.PyAccountInfo(), [], [], [], [])",

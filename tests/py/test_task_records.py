@@ -7,9 +7,6 @@ import pytest
 
 import halvex_core as hc
 
-if not hasattr(hc, "PyOrder"):
-    pytest.skip("the order and account records are not registered yet", allow_module_level=True)
-
 
 def numpy_bool(truth):
     """A stand-in for a NumPy boolean scalar: recognised by module and type name."""
