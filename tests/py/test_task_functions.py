@@ -2,7 +2,8 @@
 sends (request bodies, and the task-id notice frame), written out by hand and
 checked against the peer's protobuf decoding; the results they return; the
 codes they clamp or refuse; and their place in the module's registration.
-One client (one link) serves the whole module."""
+One client (one link) serves the scripted cases; a last test runs every
+function against the data-set peer's task service."""
 
 from __future__ import annotations
 
@@ -11,7 +12,7 @@ import struct
 
 import pytest
 
-from hvx_peer import Fail, Peer, Reply, wire
+from hvx_peer import Fail, Peer, Reply, services, tasks, wire
 from hvx_peer.schema import message
 from hvx_peer.session import ClientSession
 
@@ -454,3 +455,45 @@ def test_the_task_group_registers_in_its_order(env):
     assert present[:14] == TASK_GROUP[:14]
     assert env.s.eval("[hasattr(h, n) for n in ('PyOrderChangeInfo', 'PyFactroValue')]") == [False, False]
     assert env.s.eval("'PyAccount' in h.__all__ and h.__all__.index('PyAccount') > h.__all__.index('analysis_factor')")
+
+
+# ---- against the data-set peer -----------------------------------------------------------------
+
+def test_tasks_end_to_end_against_the_data_set_peer(make_peer):
+    store = tasks.TaskStore()
+    peer = make_peer(handlers=services.handlers(task_store=store))
+    session = ClientSession(peer.dir)
+    try:
+        session.run("import halvex_core as h")
+        session.run(SETUP + ORDER_SETUP + FACTOR_SETUP)
+        strategy = session.eval("h.create_strategy_task(h.get_strategy_id('双均线'), '回测', 3, 1, 20240102, 20240628)")
+        realtrade = session.eval("h.create_realtrade_task(5000000001, '实盘', 2, 1, 20240301, ['SHFE.rb2405'], [3])")
+        factor = session.eval("h.create_factor_task(h.get_factor_id('my_alpha'), '因子分析')")
+        assert [strategy, realtrade, factor] == list(store.tasks)
+        session.run(f"h.set_task_id({strategy}); h.output_log({strategy}, '开始'); h.output_log({strategy}, '结束')")
+        session.run(f"h.analysis_order({strategy}, account, [order], [order], [updown], [flow])")
+        session.run(f"h.analysis_factor({factor}, params, [20240102], [value])")
+
+        t = store.tasks[strategy]
+        assert (t.name, t.task_type, t.owner_id, t.frequency, t.end_date) == ("回测", 1, 1001, 3, 20240628)
+        assert (store.tasks[realtrade].targets, store.tasks[realtrade].account_ids) == (["SHFE.rb2405"], [3])
+        assert store.tasks[factor].owner_id == 7
+        peer.wait_for(lambda: store.announced, what="task-id notice")
+        assert store.announced == [strategy] and t.logs == ["开始", "结束"]
+        [analysis] = t.order_analyses
+        assert (analysis.account.name, analysis.orders[0].code, analysis.cash_flows[0].amount) == ("acc", "IBM", -100.5)
+        [values] = store.tasks[factor].factor_analyses
+        assert list(values.date_list) == [20240102] and values.params.team_num == 5
+
+        # The terminal's refusals come back as ValueError with its text.
+        for expr, text in [
+            ("h.create_strategy_task(99, 'x', 0, 0, 0, 0)", "策略不存在：99"),
+            ("h.create_factor_task(1001, 'x')", "因子不存在：1001"),
+            ("h.output_log(5, 'x')", "任务不存在：5"),
+            (f"h.analysis_factor({strategy}, params, [], [])", f"任务类型不符：{strategy} 是策略任务"),
+        ]:
+            r = session.raises(expr)
+            assert (r.type, r.args) == ("ValueError", [text]), expr
+    finally:
+        session.close()
+    assert not peer.errors
