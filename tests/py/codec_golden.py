@@ -28,6 +28,7 @@ sys.path.insert(0, str(ROOT / "peer"))
 from google.protobuf import json_format  # noqa: E402
 from google.protobuf.descriptor import FieldDescriptor  # noqa: E402
 
+from hvx_peer.reports import distinct  # noqa: E402
 from hvx_peer.schema import message  # noqa: E402
 
 OUTPUT = ROOT / "tests" / "cpp" / "codec_golden.inc"
@@ -230,6 +231,11 @@ REPLIES = [
      {"text_1": "t1", "status": 5, "message": "失败", "texts_4": ["a", ""], "report_type": 2,
       "number_6": "-6", "number_7": "7", "kind_8": 7, "number_9": -9, "number_10": 10, "number_11": 11}),
     ("task_status_running", "TaskStatus", {"status": 1, "report_type": 1}),
+    # Both reports with a value of its own in every field at every depth.
+    ("order_performance_report_distinct", "OrderPerformanceReport",
+     json_format.MessageToDict(distinct("OrderPerformanceReport"), preserving_proto_field_name=True)),
+    ("factor_performance_report_distinct", "FactorPerformanceReport",
+     json_format.MessageToDict(distinct("FactorPerformanceReport"), preserving_proto_field_name=True)),
 ]
 
 
