@@ -12,6 +12,7 @@
 #include "core/pending_calls.hpp"
 #include "entity/factor_value_classes.hpp"
 #include "entity/market_classes.hpp"
+#include "entity/report_classes.hpp"
 #include "entity/trading_classes.hpp"
 
 namespace halvex::api {
@@ -240,10 +241,42 @@ constinit const py::Entry TASK_SERVICE_ENTRIES[] = {
     &entity::MARKET_CODE_CLASS,
     &entity::FACTOR_VALUE_CLASS,
     &analysis_factor_function,
-    // PyPRStrategyInfo ... PyOrderPerformanceReport,
-    // PyFactorCombinPerformance ... PyFactorPerformance,
-    // PyPerformanceBaseInfo, get_performance, get_tab_strategy_id,
-    // get_tab_factor_id
+    &entity::PR_STRATEGY_INFO_CLASS,
+    &entity::PR_STRATEGY_DETAILS_CLASS,
+    &entity::PR_BASIC_INFO_CLASS,
+    &entity::PR_TREND_LINE_CLASS,
+    &entity::PR_TREND_LINE_LIST_CLASS,
+    &entity::PR_TREND_CLASS,
+    &entity::PR_HOLD_INFO_CLASS,
+    &entity::PR_HOLD_LIST_CLASS,
+    &entity::PR_TRADE_INFO_CLASS,
+    &entity::PR_TRADE_LIST_CLASS,
+    &entity::PR_TRADE_CLASS,
+    &entity::PR_CONTINUE_CLASS,
+    &entity::PR_TOTAL_TRADE_CLASS,
+    &entity::PR_TRADE_ANA_CLASS,
+    &entity::PR_MONTH_CLASS,
+    &entity::PR_PERIOD_CLASS,
+    &entity::PR_SUMMARY_CLASS,
+    &entity::PR_RATIO_CLASS,
+    &entity::PR_TIME_CLASS,
+    &entity::PR_STRATEGY_ANA_CLASS,
+    &entity::PR_SCORE_CLASS,
+    &entity::ORDER_PERFORMANCE_REPORT_CLASS,
+    &entity::FACTOR_COMBIN_PERFORMANCE_CLASS,
+    &entity::FACTOR_FACTOR_PERFORMANCE_CLASS,
+    &entity::GROUPED_TEAM_YIELD_CLASS,
+    &entity::GROUPED_TURN_OVER_RATE_CLASS,
+    &entity::FACTOR_VALUE_LIST_CLASS,
+    &entity::FACTOR_VALUE_BY_INDUSTRY_UNIT_CLASS,
+    &entity::FACTOR_VALUE_BY_INDUSTRY_CLASS,
+    &entity::FACTOR_CORR_SIGN_UNIT_CLASS,
+    &entity::FACTOR_CORR_SIGN_VALUE_CLASS,
+    &entity::FACTOR_ICIR_BY_INDUSTRY_CLASS,
+    &entity::FACTOR_IC_RECESSION_CLASS,
+    &entity::FACTOR_PERFORMANCE_CLASS,
+    &entity::PERFORMANCE_BASE_INFO_CLASS,
+    // get_performance, get_tab_strategy_id, get_tab_factor_id
 };
 constinit const py::Group TASK_SERVICE_GROUP = TASK_SERVICE_ENTRIES;
 
