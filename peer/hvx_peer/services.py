@@ -14,7 +14,7 @@ from __future__ import annotations
 import datetime as dt
 
 from hvx_peer import dataset as ds
-from hvx_peer import tasks
+from hvx_peer import reports, tasks
 from hvx_peer.peer import Fail, Frame
 from hvx_peer.schema import message
 
@@ -363,9 +363,11 @@ def save_local_value(frame: Frame, store: ds.Store):
     return None
 
 
-def handlers(store: ds.Store | None = None, task_store: tasks.TaskStore | None = None) -> dict:
+def handlers(store: ds.Store | None = None, task_store: tasks.TaskStore | None = None,
+             report_store: reports.ReportStore | None = None) -> dict:
     """{(service, method): handler} serving the data set; store keeps what
-    calls save and task_store the tasks (fresh ones when not given)."""
+    calls save, task_store the tasks and report_store how they run (fresh
+    ones when not given)."""
     store = store if store is not None else ds.Store()
     df = {
         "GetTickData": get_tick_data,
@@ -390,5 +392,7 @@ def handlers(store: ds.Store | None = None, task_store: tasks.TaskStore | None =
     table[("StrategyService", "GetLocalByName")] = strategy_by_name
     table[("PersonFactorService", "GetLocalByName")] = person_factor_by_name
     table[("PersonFactorService", "SaveLocalValue")] = lambda f: save_local_value(f, store)
+    task_store = task_store if task_store is not None else tasks.TaskStore()
     table.update(tasks.handlers(task_store))
+    table.update(reports.handlers(task_store, report_store))
     return table
