@@ -1,13 +1,18 @@
 // The task functions: tasks created, task ids announced, task logs written,
-// and orders or factor values handed in for analysis under a task.
+// orders or factor values handed in for analysis under a task, and the
+// performance reports of finished tasks fetched.
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <thread>
 #include <vector>
 
 #include "api/codes.hpp"
 #include "api/groups.hpp"
 #include "api/remote.hpp"
+#include "calls/report_calls.hpp"
 #include "calls/task_calls.hpp"
 #include "core/pending_calls.hpp"
 #include "entity/factor_value_classes.hpp"
@@ -222,6 +227,189 @@ HALVEX_FUNCTION(analysis_factor, std::int64_t task_id, records::FactorTaskParams
     return call_for_status(calls::call_analyse_factor_with_value, request);
 }
 
+
+// ---- performance reports ------------------------------------------------------------
+//
+// Most of a report is shown as its messages and moves over whole; what
+// differs is a holding's market (a code on the wire, a text here), the factor
+// report's parameters (the class of the analysis request) and the roots.
+
+// A domestic market's lower-case name; "" for none and for the absent state.
+std::string domestic_market_name(DomesticMarket market) {
+    if (market == DomesticMarket::Absent) return {};
+    return market_name(static_cast<Market>(market));
+}
+
+records::PRHoldInfo convert_hold_info(messages::HoldInfo&& h) {
+    return {
+        .market = domestic_market_name(h.market),
+        .code = std::move(h.code),
+        .name = std::move(h.name),
+        .long_short_type = std::move(h.long_short_type),
+        .volume = h.volume,
+        .price = h.price,
+        .date = h.date,
+    };
+}
+
+records::PRTrade convert_report_trade(messages::ReportTrade&& t) {
+    return {
+        .hold_list =
+            {
+                .stock_holding_list =
+                    convert_all<records::PRHoldInfo>(std::move(t.hold_list.stock_holding_list), convert_hold_info),
+                .future_holding_list =
+                    convert_all<records::PRHoldInfo>(std::move(t.hold_list.future_holding_list), convert_hold_info),
+            },
+        .trade_list = std::move(t.trade_list),
+    };
+}
+
+// Every trade keeps the order id it arrived with.
+records::OrderPerformanceReport convert_order_performance(messages::OrderPerformanceReport&& r) {
+    return {
+        .id = r.id,
+        .name = std::move(r.name),
+        .strategy_details = std::move(r.strategy_details),
+        .trend = std::move(r.trend),
+        .trade = convert_report_trade(std::move(r.trade)),
+        .trade_ana = std::move(r.trade_ana),
+        .period = std::move(r.period),
+        .strategy_ana = std::move(r.strategy_ana),
+        .score = std::move(r.score),
+        .analysist_time = std::move(r.analysist_time),
+    };
+}
+
+// The codes travel without a value 0; absent is held as 0, the value of a
+// new PyFactorTaskParams, so that a report of default parameters converts.
+records::FactorTaskParams convert_factor_report_params(messages::FactorReportParams&& p) {
+    return {
+        .block = std::move(p.block),
+        .target_date = p.target_date,
+        .factor_name = std::move(p.factor_name),
+        .benchmark = {.market = domestic_market_name(p.benchmark.market), .code = std::move(p.benchmark.code)},
+        .team_num = p.team_num,
+        .analysis_cycle = std::move(p.analysis_cycle),
+        .begin_date = p.begin_date,
+        .end_date = p.end_date,
+        .holding_adjust_fre = p.holding_adjust_fre,
+        .factor_direct = p.factor_direct,
+        .attenuation_cycle = p.attenuation_cycle,
+        .portfolio_way = p.portfolio_way,
+        .industry_class = std::move(p.industry_class),
+        .signal_list = std::move(p.signal_list),
+    };
+}
+
+// The factor id is the report's own.
+records::FactorPerformance convert_factor_performance(messages::FactorPerformanceReport&& r) {
+    return {
+        .factor_id = r.factor_id,
+        .param = convert_factor_report_params(std::move(r.param)),
+        .combin_perm = std::move(r.combin_perm),
+        .factor_perm = std::move(r.factor_perm),
+        .time_line = std::move(r.time_line),
+        .bench_mark_yield = std::move(r.bench_mark_yield),
+        .combin_yield = std::move(r.combin_yield),
+        .factor_yield = std::move(r.factor_yield),
+        .team_yield = std::move(r.team_yield),
+        .extra_yield = std::move(r.extra_yield),
+        .turn_over_rate = std::move(r.turn_over_rate),
+        .rank_ic = std::move(r.rank_ic),
+        .values_by_date = std::move(r.values_by_date),
+        .industry_dist_by_date = std::move(r.industry_dist_by_date),
+        .style_correlation = std::move(r.style_correlation),
+        .icir_by_industry = std::move(r.icir_by_industry),
+        .ic_recession = std::move(r.ic_recession),
+        .real_holding_adjust_day = std::move(r.real_holding_adjust_day),
+        .real_trading_day = std::move(r.real_trading_day),
+    };
+}
+
+constexpr const char* NO_REPORT_TEXT = "绩效不存在！";
+constexpr const char* UNKNOWN_STATUS_TEXT = "任务状态未知, 请判断传入结果 id 是否正确";
+constexpr const char* REPORT_TYPE_TEXT = "报告类型错误, 请判断传入结果 id 是否正确";
+constexpr const char* FETCH_FAILED_PREFIX = "获取报告错误：";
+// How long get_performance waits before it asks for a running task again.
+constexpr std::chrono::milliseconds POLL_INTERVAL{300};
+
+// A report call: its reply turned into a new object of the report's class,
+// or ValueError "获取报告错误：" and the failure.
+template <const auto& Call, class Convert>
+PyObject* fetch_report(std::int64_t task_id, Convert convert) {
+    messages::PerformanceReportRequest request;
+    request.task_id = task_id;
+    auto reply = Call(request);
+    if (!reply.ok()) return py::raise_value_error(FETCH_FAILED_PREFIX + reply.status.err_msg);
+    if (!reply.body) internal_error("a successful reply without its record");
+    return py::create_object(convert(std::move(*reply.body)));
+}
+
+// Waits with the interpreter let go, in short slices, running the signal
+// handlers after each; false (the handler's exception set) when one raised.
+bool wait_between_polls(std::chrono::milliseconds interval) {
+    constexpr std::chrono::milliseconds slice{50};
+    for (std::chrono::milliseconds left = interval; left.count() > 0; left -= slice) {
+        Py_BEGIN_ALLOW_THREADS
+        std::this_thread::sleep_for(std::min(left, slice));
+        Py_END_ALLOW_THREADS
+        if (PyErr_CheckSignals() < 0) return false;
+    }
+    return true;
+}
+
+// Asks for the task's state until its report is ready (the calling thread
+// waits between two asks with the interpreter let go, and a signal handler
+// that raises, Ctrl-C's above all, ends the wait), then fetches the report of
+// the type the state names.
+HALVEX_FUNCTION(get_performance, std::int64_t task_id) {
+    (void)call_runtime();
+    messages::QueryTaskStatusRequest query;
+    query.task_id = task_id;
+    std::uint8_t report_type = 0;
+    for (;;) {
+        auto reply = calls::call_query_task_status(query);
+        if (!reply.ok()) return py::raise_failure(reply.status);
+        if (!reply.body) internal_error("a successful reply without its record");
+        const messages::TaskStatus& state = *reply.body;
+        if (state.status == messages::TASK_STATUS_ABSENT) return py::raise_value_error(NO_REPORT_TEXT);
+        if (state.status == messages::TASK_STATUS_FAILED) return py::raise_value_error(state.message);
+        if (state.status == messages::TASK_STATUS_FINISHED) {
+            report_type = state.report_type;
+            break;
+        }
+        if (state.status >= messages::TASK_STATUS_COUNT) return py::raise_value_error(UNKNOWN_STATUS_TEXT);
+        if (!wait_between_polls(POLL_INTERVAL)) return nullptr;
+    }
+    if (report_type == messages::REPORT_TYPE_ORDER)
+        return fetch_report<calls::call_get_order_performance_report>(task_id, convert_order_performance);
+    if (report_type == messages::REPORT_TYPE_FACTOR)
+        return fetch_report<calls::call_get_factor_performance_report>(task_id, convert_factor_performance);
+    return py::raise_value_error(REPORT_TYPE_TEXT);
+}
+
+// The stored reports of finished tasks.
+template <const auto& Call>
+PyObject* finished_reports() {
+    messages::NamesWithStatusRequest request;
+    request.status = messages::TASK_STATUS_FINISHED;
+    return call_and_convert(Call, request, [](messages::TaskRecordList&& list) {
+        std::vector<records::PerformanceBaseInfo> entries;
+        entries.reserve(list.items.size());
+        for (messages::TaskRecord& r : list.items) entries.push_back({.id = r.id, .name = std::move(r.name)});
+        return py::create_list(std::move(entries));
+    });
+}
+
+HALVEX_FUNCTION(get_tab_strategy_id) {
+    return finished_reports<calls::call_get_order_analysing_performance_names_with_status>();
+}
+
+HALVEX_FUNCTION(get_tab_factor_id) {
+    return finished_reports<calls::call_get_factor_analysing_performance_names_with_status>();
+}
+
 }  // namespace
 
 // The registration list of the group. (Adding a function: declare it above
@@ -276,7 +464,9 @@ constinit const py::Entry TASK_SERVICE_ENTRIES[] = {
     &entity::FACTOR_IC_RECESSION_CLASS,
     &entity::FACTOR_PERFORMANCE_CLASS,
     &entity::PERFORMANCE_BASE_INFO_CLASS,
-    // get_performance, get_tab_strategy_id, get_tab_factor_id
+    &get_performance_function,
+    &get_tab_strategy_id_function,
+    &get_tab_factor_id_function,
 };
 constinit const py::Group TASK_SERVICE_GROUP = TASK_SERVICE_ENTRIES;
 

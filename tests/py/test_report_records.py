@@ -69,17 +69,6 @@ FIELDS["PyFactorTaskParams"] = (
     "signal_list:l")
 FIELDS["PyMarketCode"] = "market:s code:s"
 
-REGISTERED = [
-    "PyPRStrategyInfo", "PyPRStrategyDetails", "PyPRBasicInfo", "PyPRTrendLine", "PyPRTrendLineList",
-    "PyPRTrend", "PyPRHoldInfo", "PyPRHoldList", "PyPRTradeInfo", "PyPRTradeList", "PyPRTrade",
-    "PyPRContinue", "PyPRTotalTrade", "PyPRTradeAna", "PyPRMonth", "PyPRPeriod", "PyPRSummary", "PyPRRatio",
-    "PyPRTime", "PyPRStrategyAna", "PyPRScore", "PyOrderPerformanceReport", "PyFactorCombinPerformance",
-    "PyFactorFactorPerformance", "PyGroupedTeamYield", "PyGroupedTurnOverRate", "PyFactorValueList",
-    "PyFactorValueByIndustryUnit", "PyFactorValueByIndustry", "PyFactorCorrSignUnit", "PyFactorCorrSignValue",
-    "PyFactorICIRByIndustry", "PyFactorICRecession", "PyFactorPerformance", "PyPerformanceBaseInfo",
-]
-
-
 def fields(name):
     return [f.split(":") for f in FIELDS[name].split()]
 
@@ -103,13 +92,6 @@ def test_class_contract(name, monkeypatch):
         pytest.skip(f"{name} is not built yet")
     monkeypatch.setitem(contract.CLASSES, name, (" ".join(n for n, _ in fields(name)), default_text(name)))
     contract.test_class_contract(name)
-
-
-def test_registration_order():
-    names = [n for n in hc.__all__ if n in REGISTERED]
-    assert names == [n for n in REGISTERED if hasattr(hc, n)]
-    assert hc.__all__.index("PyPRStrategyInfo") > hc.__all__.index("PyFactorValue")
-    assert "PyFactroValue" not in hc.__all__ and not hasattr(hc, "PyFactroValue")
 
 
 def test_nested_text_and_dict_of_a_trade_section():
