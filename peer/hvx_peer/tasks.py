@@ -25,10 +25,6 @@ from hvx_peer.schema import message
 TASK_TYPE_STRATEGY, TASK_TYPE_FACTOR, TASK_TYPE_REALTRADE = 1, 2, 4
 TASK_TYPES = {TASK_TYPE_STRATEGY: "策略", TASK_TYPE_FACTOR: "因子", TASK_TYPE_REALTRADE: "实盘"}
 
-# TaskStatus.status and report_type as the peer answers them.
-STATUS_NO_REPORT, STATUS_FINISHED = 0, 4
-REPORT_ORDER, REPORT_FACTOR = 1, 2
-
 # Ids the peer hands out: far from the data set's own ids, and beyond 32 bits
 # so that a task id that lost its upper half shows.
 FIRST_TASK_ID = 7_000_000_001
@@ -96,20 +92,6 @@ def output_log(frame: Frame, store: TaskStore):
     return None
 
 
-def query_task_status(frame: Frame, store: TaskStore):
-    """No report until an analysis was handed in; then a finished report of
-    the analysis's kind."""
-    req = frame.decode(message("QueryTaskStatusRequest"))
-    task = store.tasks.get(req.task_id)
-    if task is None:
-        return _no_task(req.task_id)
-    if task.order_analyses:
-        return message("TaskStatus")(status=STATUS_FINISHED, report_type=REPORT_ORDER)
-    if task.factor_analyses:
-        return message("TaskStatus")(status=STATUS_FINISHED, report_type=REPORT_FACTOR)
-    return message("TaskStatus")(status=STATUS_NO_REPORT)
-
-
 def _analysed_task(store: TaskStore, task_id: int, kinds: tuple[int, ...]) -> Task | Fail:
     task = store.tasks.get(task_id)
     if task is None:
@@ -150,7 +132,6 @@ def handlers(store: TaskStore | None = None) -> dict:
     methods = {
         "CreateTask": create_task,
         "OutputLog": output_log,
-        "QueryTaskStatus": query_task_status,
         "AnalyzeOrder": analyze_order,
         "AnalyseFactorWithValue": analyse_factor,
     }

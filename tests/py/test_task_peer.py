@@ -7,7 +7,7 @@ from __future__ import annotations
 import pytest
 from test_peer import Terminalside, reply_head
 
-from hvx_peer import schema, services, tasks, wire
+from hvx_peer import reports, schema, services, tasks, wire
 
 M = schema.message
 
@@ -92,16 +92,20 @@ def test_logs_and_analyses_are_kept_per_task_and_the_status_follows_them(link, s
         got = M("TaskStatus").FromString(body)
         return got.status, got.report_type
 
-    assert status_of(strategy) == (tasks.STATUS_NO_REPORT, 0)
-    order = M("AnalyzeOrderRequest")(task_id=strategy, account=M("AccountInfo")(name="a"))
+    # An analysed task is queued, then running, then done (hvx_peer.reports).
+    running = [(reports.QUEUED, 0), (reports.RUNNING, 0)]
+    assert status_of(strategy) == (reports.NO_REPORT, 0)
+    order = M("AnalyzeOrderRequest")(task_id=strategy, account=M("AccountInfo")(name="a"),
+                                     trades=[M("AnalysisOrder")(market=1, code="000001", volume=100)])
     assert answer(link, "AnalyzeOrder", order)[0].err_code == 0
     assert store.tasks[strategy].order_analyses == [order]
-    assert status_of(strategy) == (tasks.STATUS_FINISHED, tasks.REPORT_ORDER)
+    assert [status_of(strategy) for _ in range(3)] == running + [(reports.DONE, reports.REPORT_ORDER)]
 
-    values = M("AnalyseFactorRequest")(task_id=factor, date_list=[20240102])
+    values = M("AnalyseFactorRequest")(task_id=factor, date_list=[20240102],
+                                       factor_values=[M("FactorValues")(values=[1.0])])
     assert answer(link, "AnalyseFactorWithValue", values)[0].err_code == 0
     assert store.tasks[factor].factor_analyses == [values]
-    assert status_of(factor) == (tasks.STATUS_FINISHED, tasks.REPORT_FACTOR)
+    assert [status_of(factor) for _ in range(3)] == running + [(reports.DONE, reports.REPORT_FACTOR)]
 
 
 @pytest.mark.parametrize("method, body, text", [
