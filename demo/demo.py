@@ -1,8 +1,9 @@
 """Starts the bundled terminal peer with its generated market and runs a client
 that fetches ticks, bars, trading days, instrument records and a factor series
-through halvex_core, creates a back-test task, logs to it and hands in an
-order analysis, then prints a short summary of what came back and of what the
-peer kept."""
+through halvex_core, creates a back-test task, logs to it, hands in an order
+analysis and fetches its performance report, does the same for a factor
+analysis, then prints a short summary of what came back and of what the peer
+kept."""
 
 import os
 import subprocess
@@ -87,6 +88,30 @@ flow.order_id, flow.cash_time, flow.cash_direction, flow.amount = 1, 17041788000
 h.analysis_order(task, account, [buy, sell], [buy, sell], [], [flow])
 h.output_log(task, "回测结束，订单已提交分析")
 print(f"task          {task}: created, announced, two log lines, an order analysis of 2 orders handed in")
+
+report = h.get_performance(task)  # polls the task through queued and running
+basic = report.trend.basic_info
+print(f"order report  {report.name}: return {basic.acc_profit_percent:.2f}%, max drawdown "
+      f"{basic.max_draw_back_percent:.2f}%, {len(report.trend.net_curve_list[0].datas)} curve points, "
+      f"sharpe {report.strategy_ana.ratio.sharpe_ratio:.2f}, {len(report.period.month_analysis_list)} months")
+
+factor_task = h.create_factor_task(alpha, "my_alpha 分析")
+params = h.PyFactorTaskParams()
+params.team_num, params.holding_adjust_fre, params.factor_direct, params.portfolio_way = 3, 1, 1, 1
+params.begin_date, params.end_date = 20240301, 20240304
+values = []
+for market, code, vs in (("szse", "000001", [0.5, 0.25]), ("sse", "600000", [0.1, 0.4]),
+                         ("szse", "300750", [-0.2, 0.3])):
+    v, mc = h.PyFactorValue(), h.PyMarketCode()
+    mc.market, mc.code = market, code
+    v.market_code, v.values = mc, vs
+    values.append(v)
+h.analysis_factor(factor_task, params, [20240301, 20240304], values)
+perf = h.get_performance(factor_task)
+print(f"factor report factor {perf.factor_id} ({perf.param.factor_name}): rank IC "
+      f"{['%.3f' % ic for ic in perf.rank_ic]}, {len(perf.team_yield)} groups, IC {perf.factor_perm.ic:.3f}")
+print("stored        strategy reports", [(e.id, e.name) for e in h.get_tab_strategy_id()],
+      "factor reports", [(e.id, e.name) for e in h.get_tab_factor_id()])
 """
 
 
