@@ -241,3 +241,26 @@ for bad in ("1", 2**63):
 """).check()
     assert result.stdout.splitlines() == ["(task_id) () ()"] + ["调用接口失败，尚未连接到HVX！"] * 3 + [
         "TypeError", "OverflowError"]
+
+
+def test_absent_codes_and_markets_convert_to_the_defaults(stores, run_client):
+    _, _, report_store = stores
+    M = schema.message
+    order = M("OrderPerformanceReport")(trade=M("ReportTrade")(hold_list=M("HoldList")(
+        stock_holding_list=[M("HoldInfo")(market=9, code="a"), M("HoldInfo")(code="b"), M("HoldInfo")(market=3)])))
+    factor = M("FactorPerformanceReport")(param=M("FactorReportParams")(
+        benchmark=M("MarketCode")(market=12, code="000300"), holding_adjust_fre=5, factor_direct=0,
+        portfolio_way=2))
+    report_store.scripts[21] = [status(4, 1)]
+    report_store.scripts[22] = [status(4, 2)]
+    report_store.reports[21], report_store.reports[22] = order, factor
+    result = run_client("""
+import halvex_core as h
+print([x.market for x in h.get_performance(21).trade.hold_list.stock_holding_list])
+p = h.get_performance(22).param
+print(p.benchmark.to_dict(), p.holding_adjust_fre, p.factor_direct, p.portfolio_way)
+print(h.get_performance(22).param.to_dict() == dict(h.PyFactorTaskParams().to_dict(),
+      benchmark={"market": "", "code": "000300"}, portfolio_way=2))
+""").check()
+    assert result.stdout.splitlines() == [
+        "['', '', 'shfe']", "{'market': '', 'code': '000300'} 0 0 2", "True"]
