@@ -1,12 +1,10 @@
 // The task functions: tasks created, task ids announced, task logs written,
 // orders or factor values handed in for analysis under a task, and the
 // performance reports of finished tasks fetched.
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <thread>
 #include <vector>
 
 #include "api/codes.hpp"
@@ -14,6 +12,7 @@
 #include "api/remote.hpp"
 #include "calls/report_calls.hpp"
 #include "calls/task_calls.hpp"
+#include "core/call_wait.hpp"
 #include "core/pending_calls.hpp"
 #include "entity/factor_value_classes.hpp"
 #include "entity/market_classes.hpp"
@@ -346,23 +345,11 @@ PyObject* fetch_report(std::int64_t task_id, Convert convert) {
     return py::create_object(convert(std::move(*reply.body)));
 }
 
-// Waits with the interpreter let go, in short slices, running the signal
-// handlers after each; false (the handler's exception set) when one raised.
-bool wait_between_polls(std::chrono::milliseconds interval) {
-    constexpr std::chrono::milliseconds slice{50};
-    for (std::chrono::milliseconds left = interval; left.count() > 0; left -= slice) {
-        Py_BEGIN_ALLOW_THREADS
-        std::this_thread::sleep_for(std::min(left, slice));
-        Py_END_ALLOW_THREADS
-        if (PyErr_CheckSignals() < 0) return false;
-    }
-    return true;
-}
-
-// Asks for the task's state until its report is ready (the calling thread
-// waits between two asks with the interpreter let go, and a signal handler
-// that raises, Ctrl-C's above all, ends the wait), then fetches the report of
-// the type the state names.
+// Asks for the task's state until its report is ready, then fetches the
+// report of the type the state names. Between two asks the calling thread
+// sleeps with the interpreter let go, like a waiting call, so a signal
+// handler that raises (Ctrl-C's above all) ends a wait for a task that never
+// finishes.
 HALVEX_FUNCTION(get_performance, std::int64_t task_id) {
     (void)call_runtime();
     messages::QueryTaskStatusRequest query;
@@ -380,7 +367,7 @@ HALVEX_FUNCTION(get_performance, std::int64_t task_id) {
             break;
         }
         if (state.status >= messages::TASK_STATUS_COUNT) return py::raise_value_error(UNKNOWN_STATUS_TEXT);
-        if (!wait_between_polls(POLL_INTERVAL)) return nullptr;
+        sleep_with_host_let_go(POLL_INTERVAL);
     }
     if (report_type == messages::REPORT_TYPE_ORDER)
         return fetch_report<calls::call_get_order_performance_report>(task_id, convert_order_performance);

@@ -1,6 +1,8 @@
 #include "core/call_wait.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 
 #include "core/pending_calls.hpp"
 
@@ -41,6 +43,17 @@ ReplySlot::Taken wait_for_reply(ReplySlot& slot, std::uint64_t id) {
         }
     }
     return slot.wait();
+}
+
+void sleep_with_host_let_go(std::chrono::milliseconds duration) {
+    const CallWaitHooks* hooks = CALL_WAIT_HOOKS.load(std::memory_order_acquire);
+    for (std::chrono::milliseconds left = duration; left.count() > 0; left -= CALL_WAIT_SLICE) {
+        {
+            HostSuspended suspended;
+            std::this_thread::sleep_for(std::min(left, CALL_WAIT_SLICE));
+        }
+        if (hooks != nullptr && hooks->give_up()) throw CallAbandoned{};
+    }
 }
 
 }  // namespace halvex

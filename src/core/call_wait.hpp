@@ -53,4 +53,9 @@ private:
 // when the host gives it up.
 ReplySlot::Taken wait_for_reply(ReplySlot& slot, std::uint64_t id);
 
+// Sleeps for the duration, with the host let go, asking it between slices as
+// a waiting call does (a caller that polls the terminal waits so between
+// two polls). Throws CallAbandoned when the host gives the wait up.
+void sleep_with_host_let_go(std::chrono::milliseconds duration);
+
 }  // namespace halvex

@@ -78,5 +78,23 @@ TEST(CallWait, WithoutHooksTheWaitIsPlain) {
     EXPECT_EQ(wait_for_reply(*slot, 503).status.err_code, 0);
 }
 
+TEST(CallWait, ASleepLetsTheHostGoAndAsksItAfterEachSlice) {
+    {
+        Installed hooks(-1);
+        std::thread watch([] {
+            std::this_thread::sleep_for(CALL_WAIT_SLICE / 2);
+            EXPECT_EQ(SUSPENDED.load(), 1);
+        });
+        sleep_with_host_let_go(3 * CALL_WAIT_SLICE);
+        watch.join();
+        EXPECT_EQ(ASKED.load(), 3);
+        EXPECT_EQ(SUSPENDED.load(), 0);
+    }
+    Installed hooks(2);
+    EXPECT_THROW(sleep_with_host_let_go(10 * CALL_WAIT_SLICE), CallAbandoned);
+    EXPECT_EQ(ASKED.load(), 2);
+    EXPECT_EQ(SUSPENDED.load(), 0);
+}
+
 }  // namespace
 }  // namespace halvex
