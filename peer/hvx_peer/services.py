@@ -1,6 +1,7 @@
 """The handler table that serves DataFetcher, StrategyService and
 PersonFactorService from the generated data set (hvx_peer.dataset), and
-TaskService (hvx_peer.tasks).
+TaskService (hvx_peer.tasks) and PersonSimAccountService from simulated
+accounts (hvx_peer.sim_accounts).
 
     peer = Peer(directory, handlers=services.handlers())
 
@@ -14,7 +15,7 @@ from __future__ import annotations
 import datetime as dt
 
 from hvx_peer import dataset as ds
-from hvx_peer import tasks
+from hvx_peer import sim_accounts, tasks
 from hvx_peer.peer import Fail, Frame
 from hvx_peer.schema import message
 
@@ -363,9 +364,11 @@ def save_local_value(frame: Frame, store: ds.Store):
     return None
 
 
-def handlers(store: ds.Store | None = None, task_store: tasks.TaskStore | None = None) -> dict:
+def handlers(store: ds.Store | None = None, task_store: tasks.TaskStore | None = None,
+             sim: sim_accounts.SimAccounts | None = None) -> dict:
     """{(service, method): handler} serving the data set; store keeps what
-    calls save and task_store the tasks (fresh ones when not given)."""
+    calls save, task_store the tasks and sim the simulated accounts (fresh
+    ones when not given)."""
     store = store if store is not None else ds.Store()
     df = {
         "GetTickData": get_tick_data,
@@ -391,4 +394,5 @@ def handlers(store: ds.Store | None = None, task_store: tasks.TaskStore | None =
     table[("PersonFactorService", "GetLocalByName")] = person_factor_by_name
     table[("PersonFactorService", "SaveLocalValue")] = lambda f: save_local_value(f, store)
     table.update(tasks.handlers(task_store))
+    table.update(sim_accounts.handlers(sim if sim is not None else sim_accounts.SimAccounts()))
     return table
