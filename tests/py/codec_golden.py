@@ -1,5 +1,6 @@
-"""Golden bytes of the DataFetcher, PersonFactorService, StrategyService and
-TaskService messages, made by the official protobuf runtime from the terminal peer's own
+"""Golden bytes of the DataFetcher, PersonFactorService, StrategyService,
+TaskService and PersonSimAccountService messages (the last in sim_golden.py),
+made by the official protobuf runtime from the terminal peer's own
 definitions, for the C++ codec tests (tests/cpp/codec_golden.inc).
 
 Each case is a message and its field values. The generated file holds the
@@ -30,6 +31,8 @@ from google.protobuf.descriptor import FieldDescriptor  # noqa: E402
 
 from hvx_peer.schema import message  # noqa: E402
 
+import sim_golden  # noqa: E402
+
 OUTPUT = ROOT / "tests" / "cpp" / "codec_golden.inc"
 
 # Fields that our records hold as std::optional (presence kept, zero included).
@@ -39,9 +42,10 @@ OPTIONAL = {
     ("FutureInfo", "underlying_target"),
     ("FutureInfo", "listed_date"),
     ("FutureInfo", "de_listed_date"),
-}
-# Record defaults other than zero: the price adjustment and the codes of an
-# analysed order start absent (their counts); the report request's flag is set.
+} | sim_golden.OPTIONAL
+# Record defaults other than zero: the price adjustment, the codes of an
+# analysed order and a query's order status start absent (their counts); the
+# report request's flag is set.
 DEFAULTS = {
     ("GetTickDataRequest", "fq"): 3,
     ("KdataRequest", "fq"): 3,
@@ -52,6 +56,7 @@ DEFAULTS = {
     ("AnalysisOrder", "order_time_in_force"): 7,
     ("AnalysisOrder", "order_status"): 5,
     ("PerformanceReportRequest", "flag_3"): True,
+    ("AccountQueryRequest", "order_status"): 5,
 }
 
 NAN = float("nan")
@@ -330,7 +335,7 @@ def dump(msg, indent: str = "") -> str:
                 out.append(f"{indent}{fd.number}: [{', '.join(_value(fd, e) for e in v)}]\n")
         elif fd.type == FieldDescriptor.TYPE_MESSAGE:
             inner = dump(v, indent + "  ") if msg.HasField(fd.name) else ""
-            if inner:
+            if inner or ((name, fd.name) in OPTIONAL and msg.HasField(fd.name)):
                 out.append(f"{indent}{fd.number} {{\n{inner}{indent}}}\n")
         elif msg.HasField(fd.name):
             default = DEFAULTS.get((name, fd.name), fd.default_value)
@@ -345,11 +350,12 @@ def cases():
     case: the cases above, then one case with every field filled for each
     service message that has none and is not held inside another (a message
     declared since; requests are the messages named "...Request")."""
-    for kind, table in (("request", REQUESTS), ("reply", REPLIES)):
+    requests, replies = REQUESTS + sim_golden.REQUESTS, REPLIES + sim_golden.REPLIES
+    for kind, table in (("request", requests), ("reply", replies)):
         for case, msg_name, fields in table:
             m = build(msg_name, fields)
             yield case, msg_name, kind == "request", m.SerializeToString(), dump(m)
-    written = {msg for _, msg, _ in REQUESTS + REPLIES}
+    written = {msg for _, msg, _ in requests + replies}
     nested = nested_messages()
     for msg_name in service_messages():
         if msg_name in written or msg_name in nested:
@@ -387,6 +393,9 @@ def render() -> str:
 
 CORPUS = ROOT / "tests" / "fuzz" / "corpus" / "fuzz_reply_readers"
 
+# Messages the terminal pushes unasked, read bare.
+PUSHED = {"RtBar", "OrderStatusChange"}
+
 # Edge inputs: (message name, or "payload" for a whole received payload;
 # bytes after it).
 FUZZ_EDGES = [
@@ -414,8 +423,8 @@ def write_corpus() -> None:
     for old in CORPUS.iterdir():
         old.unlink()
     for case, msg_name, is_request, data, _ in cases():
-        # Replies as a body section; requests and the pushed bar bare.
-        body = data if is_request or msg_name == "RtBar" else b"\x12" + _varint(len(data)) + data
+        # Replies as a body section; requests and pushed messages bare.
+        body = data if is_request or msg_name in PUSHED else b"\x12" + _varint(len(data)) + data
         (CORPUS / f"{case}.bin").write_bytes(msg_name.encode() + b"\n" + body)
     for i, (name, data) in enumerate(FUZZ_EDGES):
         (CORPUS / f"edge_{i:02d}.bin").write_bytes(name.encode() + b"\n" + data)

@@ -74,6 +74,7 @@ REPLIES = [
     ("insert_order_reply", "InsertOrderReply", {"order_id": "9000000001"}),
     ("single_order_reply", "SingleOrderReply", {"order": SIM_ORDER_EVERY_FIELD}),
     ("single_order_reply_no_order", "SingleOrderReply", {}),
+    ("single_order_reply_empty_order", "SingleOrderReply", {"order": {}}),
     ("sim_order_list", "SimOrderList",
      {"paging": {"page_number": 1, "page_size": 100000, "number_3": 3},
       "orders": [SIM_ORDER_EVERY_FIELD, {"market": 0, "code": "600000"}, {}]}),

@@ -1,8 +1,8 @@
 """The simulated-account messages of the peer against the bytes the terminal
-documents, and the golden cases (sim_golden.py) against the protobuf runtime:
-each case parses back to itself, the records that give every field its own
-value really do, and the documented request bodies are what protobuf makes
-of the same fields."""
+documents: the documented request bodies are what protobuf makes of the same
+fields, and the golden records (sim_golden.py, round-tripped with the other
+golden cases by test_codec_roundtrip.py) really give every field a value of
+its own."""
 
 from __future__ import annotations
 
@@ -18,26 +18,6 @@ from hvx_peer.schema import message, sim_account
 
 def build(msg_name: str, fields: dict):
     return json_format.ParseDict(fields, message(msg_name)())
-
-
-CASES = sim_golden.REQUESTS + sim_golden.REPLIES
-
-
-def test_every_message_has_a_case():
-    covered = {msg for _, msg, _ in CASES}
-    assert set(sim_account.__all__) - sim_golden.NESTED == covered
-
-
-@pytest.mark.parametrize("case", CASES, ids=lambda c: c[0])
-def test_case_round_trips_through_protobuf(case):
-    _, msg_name, fields = case
-    m = build(msg_name, fields)
-    data = m.SerializeToString()
-    again = message(msg_name).FromString(data)
-    assert again == m
-    assert again.SerializeToString() == data
-    assert json_format.MessageToDict(again, preserving_proto_field_name=True) == \
-        json_format.MessageToDict(m, preserving_proto_field_name=True)
 
 
 @pytest.mark.parametrize("msg_name, fields", [

@@ -21,7 +21,7 @@ from hvx_peer import sim_accounts as sa
 from hvx_peer.schema import message
 from hvx_peer.session import ClientSession
 
-if not hasattr(hc, "insert_order"):
+if not hasattr(hc, "get_all_account"):
     pytest.skip("simulated-account functions not built yet", allow_module_level=True)
 
 SERVICE = "PersonSimAccountService"
@@ -72,10 +72,12 @@ def sim_order(**fields) -> bytes:
 
 # ---- insert_order ---------------------------------------------------------------------------
 
-def insert(account=7, code="SZSE.000001", act=0, ctg=0, offset=0, **fields) -> bytes:
+def insert(account=7, act=0, ctg=0, offset=0, **fields) -> bytes:
     """The body insert_order sends: its arguments plus the constant codes."""
-    base = dict(account_id=account, kind_10=1, kind_14=0, order_time_in_force=4, order_status=2, kind_27=0,
-                order_act=act, order_ctg=ctg, offset_flag=offset)
+    base = dict(kind_10=1, kind_14=0, order_time_in_force=4, order_status=2, kind_27=0, order_act=act,
+                order_ctg=ctg, offset_flag=offset)
+    if account:  # zeros are left out, as by the module's writer
+        base["account_id"] = account
     return sim_order(**(base | fields))
 
 
