@@ -34,9 +34,9 @@ records::MarginAndCommissionRate convert_margin_and_commission(messages::MarginA
 records::MarketCode convert_market_code(messages::MarketCode&& code);
 records::FactorData convert_factor_data(messages::FactorData&& reply);
 
-// Simulated accounts (sim_account_converters.cpp). A code outside its range
-// is an internal error, except for the equity, whose pushed changes are
-// dropped instead: there no record comes back.
+// Simulated accounts. A code outside its range is an internal error, except
+// for the equity, whose pushed changes are dropped instead: there no record
+// comes back.
 records::Position convert_position(messages::Position&& position);
 std::optional<records::AccountEquityInfo> convert_account_equity(messages::AccountEquity&& equity);
 

@@ -233,7 +233,8 @@ TEST(SimCalls, ASuccessWithoutItsBodyFailsTheTypedCallsOnly) {
     EXPECT_EQ(answer(
                   [] {
                       GetSingleOrderRequest r;
-                      return shown(call_get_single_order(r), [](const SingleOrderReply&, std::ostream& o) { o << "?"; });
+                      return shown(call_get_single_order(r),
+                                   [](const SingleOrderReply&, std::ostream& o) { o << "?"; });
                   },
                   status_then(0, "")),
               missing);

@@ -264,7 +264,8 @@ def paged(method: str, total: int, per_page: int, make, echo: bool = True):
 def test_a_list_longer_than_its_page_is_fetched_page_by_page(env):
     make = lambda i: message("SimOrder")(atm_order_id=i + 1)  # noqa: E731
     before = len(env.peer.calls(SERVICE, "GetAccountOrder"))
-    result, _ = call(env, "h.get_account_order(3, 2)", "GetAccountOrder", paged("GetAccountOrder", 5, 2, make))
+    env.peer.handlers[(SERVICE, "GetAccountOrder")] = paged("GetAccountOrder", 5, 2, make)
+    result = env.s.eval("h.get_account_order(3, 2)")
     assert [o["atm_order_id"] for o in result] == [1, 2, 3, 4, 5]
     calls = env.peer.calls(SERVICE, "GetAccountOrder")[before:]
     assert [c.decode(message("AccountQueryRequest")).paging.page_number for c in calls] == [1, 2, 3]
