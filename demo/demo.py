@@ -1,8 +1,9 @@
 """Starts the bundled terminal peer with its generated market and runs a client
 that fetches ticks, bars, trading days, instrument records and a factor series
 through halvex_core, creates a back-test task, logs to it and hands in an
-order analysis, then prints a short summary of what came back and of what the
-peer kept."""
+order analysis, places an order on a simulated account, sees it filled and
+reads the position and equity it made, then prints a short summary of what
+came back and of what the peer kept."""
 
 import os
 import subprocess
@@ -87,6 +88,22 @@ flow.order_id, flow.cash_time, flow.cash_direction, flow.amount = 1, 17041788000
 h.analysis_order(task, account, [buy, sell], [buy, sell], [], [flow])
 h.output_log(task, "回测结束，订单已提交分析")
 print(f"task          {task}: created, announced, two log lines, an order analysis of 2 orders handed in")
+
+accounts = h.get_all_account()
+print("accounts      " + ", ".join(f"{a.id} {a.name}" for a in accounts))
+stock_account = accounts[0].id
+price = h.get_cur_rt_tick_data("SZSE.000001").last
+BUY, LIMIT, OPEN = 1, 1, 1   # the terminal's codes for order action, category and offset
+order_id = h.insert_order(stock_account, "SZSE.000001", round(price + 0.05, 2), 1000, BUY, LIMIT, OPEN)
+order = h.get_order_by_id(stock_account, order_id)
+print(f"order         {order_id}: buy {order.volume} {order.market}.{order.code} at {order.price:g}, "
+      f"{order.exchange_notice} {order.volume_traded} at {order.filled_price:g} ({order.filled_time} UTC)")
+for p in h.get_account_position(stock_account):
+    print(f"position      {p.market}.{p.code} {p.position:g}, cost {p.position_cost:,.2f}, "
+          f"profit {p.position_profit:,.2f}")
+equity = h.get_account_equity(stock_account)
+print(f"equity        {equity.name}: cash {equity.valid_cash:,.2f}, holdings {equity.stock_holding_value:,.2f}, "
+      f"equity {equity.dynamic_equity:,.2f}, fees {equity.today_commission_fee:g}")
 """
 
 

@@ -6,6 +6,7 @@
 #include "core/dates.hpp"
 #include "core/internal_error.hpp"
 #include "core/market.hpp"
+#include "core/records/numeric.hpp"
 
 namespace halvex::api {
 
@@ -207,6 +208,52 @@ std::string domestic_market_name(DomesticMarket market, const char* record) {
 }
 
 }  // namespace
+
+records::Order convert_order(messages::SimOrder&& o) {
+    using namespace messages;
+    // The order's name is not carried (the reply's text 9 is dropped);
+    // quantities arrive as doubles and are shown as integers.
+    return {
+        .account_id = o.account_id,
+        .atm_order_id = o.atm_order_id,
+        .client_order_id = o.client_order_id,
+        .market = domestic_market_name(o.market, "PyOrder"),
+        .code = std::move(o.code),
+        .name = {},
+        .order_act = code_value(o.order_act, ORDER_ACT_COUNT, "PyOrder", "order_act"),
+        .order_ctg = code_value(o.order_ctg, ORDER_CTG_COUNT, "PyOrder", "order_ctg"),
+        .offset_flag = code_value(o.offset_flag, OFFSET_FLAG_COUNT, "PyOrder", "offset_flag"),
+        .order_time_in_force = code_value(o.order_time_in_force, TIME_IN_FORCE_COUNT, "PyOrder", "order_time_in_force"),
+        .create_time = format_datetime(o.create_time),
+        .filled_time = format_datetime(o.filled_time),
+        .price = o.price,
+        .volume = records::saturating_int64(o.volume),
+        .filled_price = o.filled_price,
+        .volume_traded = records::saturating_int64(o.volume_traded),
+        .frozen_cash = o.frozen_cash,
+        .frozen_volume = records::saturating_int64(o.frozen_volume),
+        .order_status = code_value(o.order_status, ORDER_STATUS_COUNT, "PyOrder", "order_status"),
+        .order_tag = std::move(o.order_tag),
+        .exchange_notice = std::move(o.exchange_notice),
+    };
+}
+
+records::Account convert_account(messages::SimAccount&& a) {
+    using namespace messages;
+    return {
+        .id = a.id,
+        .name = std::move(a.name),
+        .account_type = code_value(a.account_type, ACCOUNT_TYPE_COUNT, "PyAccount", "account_type"),
+        .parent_id = a.parent_id.value_or(0),
+        .created_time = format_datetime(a.created_time),
+        .use_risk_expr = a.use_risk_expr,
+        .risk_expr = a.risk_expr,
+        .cash_in = a.cash_in,
+        .trade_way = code_value(a.trade_way, TRADE_WAY_COUNT, "PyAccount", "trade_way"),
+        .status = code_value(a.status, ACCOUNT_STATUS_COUNT, "PyAccount", "status"),
+        .user_id = a.user_id,
+    };
+}
 
 records::Position convert_position(messages::Position&& p) {
     return {

@@ -14,6 +14,7 @@
 #include "core/records/instruments.hpp"
 #include "core/records/market_data.hpp"
 #include "core/records/sim_accounts.hpp"
+#include "core/records/trading.hpp"
 #include "messages/market_code.hpp"
 #include "messages/market_data.hpp"
 #include "messages/reference.hpp"
@@ -37,6 +38,8 @@ records::FactorData convert_factor_data(messages::FactorData&& reply);
 // Simulated accounts. A code outside its range is an internal error, except
 // for the equity, whose pushed changes are dropped instead: there no record
 // comes back.
+records::Order convert_order(messages::SimOrder&& order);
+records::Account convert_account(messages::SimAccount&& account);
 records::Position convert_position(messages::Position&& position);
 std::optional<records::AccountEquityInfo> convert_account_equity(messages::AccountEquity&& equity);
 

@@ -2,6 +2,7 @@
 // account's positions and equity, through the terminal's
 // PersonSimAccountService.
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -70,10 +71,17 @@ PyObject* query_all(AccountQueryRequest& request, const char* what, Convert conv
                                          " 条, 收到 " + std::to_string(items.size()) + " 条");
         }
         total = next.body->paging.number_3;
-        items.reserve(items.size() + more.size());
-        for (auto& item : more) items.push_back(std::move(item));
+        items.insert(items.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     }
     return py::converted_list(std::move(items), convert);
+}
+
+HALVEX_FUNCTION(get_all_account) {
+    (void)call_runtime();
+    auto reply = calls::call_get_account_info_by_user();
+    if (!reply.ok()) return py::raise_failure(reply.status);
+    if (!reply.body) internal_error("a successful reply without its record");
+    return py::converted_list(std::move(reply.body->accounts), convert_account);
 }
 
 HALVEX_FUNCTION(get_account_equity, std::int64_t account_id) {
@@ -133,17 +141,37 @@ HALVEX_FUNCTION(cancel_order, std::int64_t account_id, std::int64_t order_id) {
     return call_for_status(calls::call_cancel_order, request);
 }
 
+HALVEX_FUNCTION(get_order_by_id, std::int64_t account_id, std::int64_t order_id) {
+    messages::GetSingleOrderRequest request;
+    request.account_id = account_id;
+    request.order_id = order_id;
+    return call_and_convert(calls::call_get_single_order, request, [](messages::SingleOrderReply&& reply) {
+        if (!reply.order) return py::none_result();
+        return py::create_object(convert_order(std::move(*reply.order)));
+    });
+}
+
+// An order_status outside the five statuses is left out of the query, which
+// then asks for the orders of every status.
+HALVEX_FUNCTION(get_account_order, std::int64_t account_id, std::int32_t order_status) {
+    const bool known = static_cast<std::uint32_t>(order_status) < messages::ORDER_STATUS_COUNT;
+    AccountQueryRequest request =
+        account_query(account_id, known ? static_cast<std::uint8_t>(order_status) : messages::ORDER_STATUS_COUNT);
+    return query_all<calls::call_get_account_order, &messages::SimOrderList::orders>(request, "委托", convert_order);
+}
+
 }  // namespace
 
 // The registration list of the group. (Adding a function: declare it above
 // with HALVEX_FUNCTION and enter <name>_function here.)
 constinit const py::Entry PERSON_SIM_ACCOUNT_ENTRIES[] = {
-    // get_all_account
+    &get_all_account_function,
     &get_account_equity_function,
     &get_account_position_function,
     &insert_order_function,
     &cancel_order_function,
-    // get_order_by_id, get_account_order
+    &get_order_by_id_function,
+    &get_account_order_function,
     &entity::ACCOUNT_CLASS,
     &entity::ACCOUNT_EQUITY_INFO_CLASS,
     &entity::POSITION_CLASS,
