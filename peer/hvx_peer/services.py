@@ -15,6 +15,7 @@ import datetime as dt
 
 from hvx_peer import dataset as ds
 from hvx_peer import tasks
+from hvx_peer import fmt_services
 from hvx_peer.peer import Fail, Frame
 from hvx_peer.schema import message
 
@@ -391,4 +392,5 @@ def handlers(store: ds.Store | None = None, task_store: tasks.TaskStore | None =
     table[("PersonFactorService", "GetLocalByName")] = person_factor_by_name
     table[("PersonFactorService", "SaveLocalValue")] = lambda f: save_local_value(f, store)
     table.update(tasks.handlers(task_store))
+    table.update(fmt_services.handlers())
     return table
