@@ -68,7 +68,7 @@ def test_request(env, function, args, fields):
 
 def test_a_negative_quarter_is_a_ten_byte_varint(env):
     _, sent = env.call("h.bs_pit([], '-1q1', '', '')", "GetBsData", empty_list("bs_pit"), service="FmtDataFetcher")
-    assert sent == bytes([0x10]) + b"\xb3\xff\xff\xff\xff\xff\xff\xff\xff\x01"  # -99
+    assert sent == b"\x10\x9d\xff\xff\xff\xff\xff\xff\xff\xff\x01" == request(start_quarter=-99)
 
 
 # quarter text -> the value sent, or None for a refusal
