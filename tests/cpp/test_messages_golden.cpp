@@ -14,6 +14,7 @@
 #include "messages/market_code.hpp"
 #include "messages/market_data.hpp"
 #include "messages/reference.hpp"
+#include "messages/statements.hpp"
 #include "test_messages_util.hpp"
 #include "wire/message.hpp"
 

@@ -27,6 +27,7 @@
 #include "messages/market_code.hpp"
 #include "messages/market_data.hpp"
 #include "messages/reference.hpp"
+#include "messages/statements.hpp"
 #include "wire/message.hpp"
 
 namespace {

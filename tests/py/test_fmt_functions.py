@@ -16,9 +16,6 @@ from hvx_peer.schema import fmt_data_fetcher as fmt
 from hvx_peer.schema import message
 from hvx_peer.session import ClientSession
 
-if not hasattr(hc, "bs_pit"):
-    pytest.skip("statement functions not built yet", allow_module_level=True)
-
 # function -> (method, row message, list message, record class)
 FUNCTIONS = {
     "bs_pit": ("GetBsData", "BalanceSheetRow", "BalanceSheetList", "PyFMTBS"),

@@ -13,9 +13,6 @@ import test_records
 import halvex_core as hc
 from hvx_peer.schema import fmt_data_fetcher as fmt
 
-if not hasattr(hc, "PyFMTBS"):
-    pytest.skip("statement rows not built yet", allow_module_level=True)
-
 HEAD = ("market", "code", "quarter", "info_date")
 CLASSES = {
     "PyFMTBS": fmt.BALANCE_SHEET_ITEMS,
