@@ -6,12 +6,11 @@ import math
 import struct
 
 import pytest
-from test_data_fetcher import Env, env, rec  # noqa: F401  (env is the module's scripted peer)
+from test_data_fetcher import env, rec  # noqa: F401  (env: the scripted peer of those tests)
 
 import halvex_core as hc
 from hvx_peer import Peer, Reply, services, status_section, wire
 from hvx_peer import statements as st
-from hvx_peer.fmt_services import METHODS
 from hvx_peer.schema import fmt_data_fetcher as fmt
 from hvx_peer.schema import message
 from hvx_peer.session import ClientSession
