@@ -112,6 +112,7 @@ Bytes seven_zero_settings() {
     Bytes out;
     for (const char* tag : {"59", "61", "69", "71", "79", "81 01", "89 01"}) out = out + hex(tag) + Bytes(8, 0);
     return out;
+}
 template <class List>
 void show_statements(const List& l, std::ostream& o) {
     o << "rows=" << l.items.size();
