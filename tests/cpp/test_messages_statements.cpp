@@ -113,17 +113,16 @@ TEST(StatementLists, NaNInfinityAndNegativeZeroPassThrough) {
     EXPECT_EQ(items[3], 0.0f);
 }
 
-// A section may claim more bytes than the payload holds and is then read to
-// the payload's end; a row that claims more than is there was cut short and
-// fails the reply instead of coming back with items missing.
+// A section that claims more bytes than the payload holds fails the reply as
+// truncated before any row is kept, whether the rows it does hold are whole
+// or the last one was cut short: no row comes back with items missing.
 TEST(StatementLists, ARowCutShortFailsTheReply) {
     const Bytes whole = row(cat({{0x12, 0x01, 'a'}, item(5), item(6)}));
     const Bytes cut = Bytes(whole.begin(), whole.end() - 5);  // item 6 missing
     auto long_section = [](const Bytes& rows) {
         return cat({{0x12, static_cast<std::uint8_t>(rows.size() + 9)}, rows});
     };
-    const std::string a_row = "1 {\n  2: \"a\"\n  5: 1\n  6: 1\n}\n";
-    EXPECT_EQ(bs(long_section(cat({whole, whole}))), a_row + a_row);
+    EXPECT_EQ(bs(long_section(cat({whole, whole}))), "error: Truncated message");
     EXPECT_EQ(bs(long_section(cat({whole, cut}))), "error: Truncated message");
     EXPECT_EQ(bs(long_section(cut)), "error: Truncated message");
 
@@ -131,7 +130,7 @@ TEST(StatementLists, ARowCutShortFailsTheReply) {
     const Bytes payload = long_section(cat({whole, cut}));
     wire::Reader in(payload);
     EXPECT_FALSE(read_table_body<BALANCE_SHEET_LIST>(list, in).ok());
-    EXPECT_EQ(list.items.size(), 1u);  // the rows before stay; the reply handler drops the list
+    EXPECT_TRUE(list.items.empty());
 }
 
 }  // namespace
