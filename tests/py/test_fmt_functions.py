@@ -196,11 +196,11 @@ def test_a_reply_that_does_not_decode_fails_the_call(env, what, reply, text):
     assert (result.type, result.args) == ("ValueError", [text])
 
 
-def test_a_section_longer_than_the_payload_still_delivers_whole_rows(env):
+def test_a_section_longer_than_the_payload_fails_even_with_whole_rows(env):
     rows = row_field(full_row("IncomeStatementRow", 0.5)) + row_field(message("IncomeStatementRow")(code="x"))
     result, _ = env.call("h.ins_pit([], '', '', '')", "GetInsData",
                          Reply(raw=status_section() + body_section(rows, len(rows) + 40)), service="FmtDataFetcher")
-    assert [r["code"] for r in result] == ["600000", "x"]
+    assert (result.type, result.args) == ("ValueError", ["Truncated message"])
 
 
 @pytest.mark.parametrize("function", FUNCTIONS)
