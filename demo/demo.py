@@ -1,9 +1,9 @@
 """Starts the bundled terminal peer with its generated market and runs a client
-that fetches ticks, bars, trading days, instrument records and a factor series
-through halvex_core, creates a back-test task, logs to it and hands in an
-order analysis, places an order on a simulated account, sees it filled and
-reads the position and equity it made, then prints a short summary of what
-came back and of what the peer kept."""
+that fetches ticks, bars, trading days, instrument records, a factor series and
+financial statements through halvex_core, creates a back-test task, logs to it
+and hands in an order analysis, places an order on a simulated account, sees it
+filled and reads the position and equity it made, then prints a short summary
+of what came back and of what the peer kept."""
 
 import os
 import subprocess
@@ -88,6 +88,17 @@ flow.order_id, flow.cash_time, flow.cash_direction, flow.amount = 1, 17041788000
 h.analysis_order(task, account, [buy, sell], [buy, sell], [], [flow])
 h.output_log(task, "回测结束，订单已提交分析")
 print(f"task          {task}: created, announced, two log lines, an order analysis of 2 orders handed in")
+
+sheets = h.bs_pit(["SSE.600000", "SZSE.300750"], "2023q1", "2024q1", "2024-04-30")
+b = sheets[-1]
+print(f"balance sheet {len(sheets)} rows; {b.market}.{b.code} {b.quarter} published {b.info_date}: "
+      f"assets {b.total_assets:,.0f} = liabilities {b.total_liabilities:,.0f} + equity {b.total_equity:,.0f}")
+[i] = h.ins_pit(["SSE.600000"], "2023q4", "2023Q4", "")
+print(f"income        {i.market}.{i.code} {i.quarter}: revenue {i.revenue:,.0f}, net profit {i.net_profit:,.0f}, "
+      f"EPS {i.basic_earnings_per_share:.4f}")
+[c] = h.cf_pit(["SZSE.000001"], "2024q1", "2024q1", "")
+print(f"cash flow     {c.market}.{c.code} {c.quarter}: operating {c.cash_flow_from_operating_activities:,.0f}, "
+      f"investing {c.cash_flow_from_investing_activities:,.0f}, cash at end {c.end_period_cash_equivalent:,.0f}")
 
 accounts = h.get_all_account()
 print("accounts      " + ", ".join(f"{a.id} {a.name}" for a in accounts))

@@ -15,7 +15,7 @@ from __future__ import annotations
 import datetime as dt
 
 from hvx_peer import dataset as ds
-from hvx_peer import sim_accounts, tasks
+from hvx_peer import fmt_services, sim_accounts, tasks
 from hvx_peer.peer import Fail, Frame
 from hvx_peer.schema import message
 
@@ -395,4 +395,5 @@ def handlers(store: ds.Store | None = None, task_store: tasks.TaskStore | None =
     table[("PersonFactorService", "SaveLocalValue")] = lambda f: save_local_value(f, store)
     table.update(tasks.handlers(task_store))
     table.update(sim_accounts.handlers(sim if sim is not None else sim_accounts.SimAccounts()))
+    table.update(fmt_services.handlers())
     return table

@@ -29,7 +29,7 @@ sys.path.insert(0, str(ROOT / "peer"))
 from google.protobuf import json_format  # noqa: E402
 from google.protobuf.descriptor import FieldDescriptor  # noqa: E402
 
-from hvx_peer.schema import message  # noqa: E402
+from hvx_peer.schema import fmt_data_fetcher, message  # noqa: E402
 
 import sim_golden  # noqa: E402
 
@@ -134,6 +134,10 @@ REQUESTS = [
         "factor_values": [{"market_code": {"market": 1, "code": "000001"}, "values": [1.5, 0.0, -0.0]},
                           {"market_code": {"market": 0, "code": "IBM"}}],
     }),
+    ("statement_empty", "StatementRequest", {}),
+    ("statement_ids_and_bounds", "StatementRequest",
+     {"order_book_ids": ["SSE.600000", "", "szse.000001"], "start_quarter": 2147483604,
+      "end_quarter": -2147483596, "publish_date": 20240531}),
 ]
 
 _TICK = {
@@ -235,6 +239,16 @@ REPLIES = [
      {"text_1": "t1", "status": 5, "message": "失败", "texts_4": ["a", ""], "report_type": 2,
       "number_6": "-6", "number_7": "7", "kind_8": 7, "number_9": -9, "number_10": 10, "number_11": 11}),
     ("task_status_running", "TaskStatus", {"status": 1, "report_type": 1}),
+    # Statement rows: every item a value of its own, so that an item read into
+    # the wrong place shows; a row with its code alone; one with specials.
+    *((re.sub(r"(?<!^)(?=[A-Z])", "_", rows).lower(), rows, {"rows": [
+        {"market": "sse", "code": "600000", "quarter": "2023q4", "info_date": -20240328,
+         **{item: n + 0.25 for n, item in enumerate(items, start=5)}},
+        {"code": "000001"},
+        {items[0]: "NaN", items[1]: "-Infinity", items[-1]: 3.4028234663852886e38, items[-2]: 1e-45},
+    ]}) for rows, items in (("BalanceSheetList", fmt_data_fetcher.BALANCE_SHEET_ITEMS),
+                            ("CashFlowList", fmt_data_fetcher.CASH_FLOW_ITEMS),
+                            ("IncomeStatementList", fmt_data_fetcher.INCOME_STATEMENT_ITEMS))),
 ]
 
 
@@ -415,6 +429,7 @@ FUZZ_EDGES = [
     # A pushed message with its name, then its bytes.
     ("payload", b"\x08\x0d\x0a\x00\x38\x01\x42\x07RtMinDa" + b"\x08\x01"),
     ("payload", b"\x08\x80\x80\x80\x80\x10"),             # prefix length beyond 32 bits
+    ("BalanceSheetList", b"\x12\x20\x0a\x1e\x12\x06600000\x2d\x00\x00\x80\x3f"),  # a row cut short
 ]
 
 
