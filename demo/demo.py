@@ -1,9 +1,10 @@
 """Starts the bundled terminal peer with its generated market and runs a client
-that fetches ticks, bars, trading days, instrument records and a factor series
-through halvex_core, creates a back-test task, logs to it, hands in an order
-analysis and fetches its performance report, does the same for a factor
-analysis, then prints a short summary of what came back and of what the peer
-kept."""
+that fetches ticks, bars, trading days, instrument records, a factor series and
+financial statements through halvex_core, creates a back-test task, logs to it,
+hands in an order analysis and fetches its performance report, does the same
+for a factor analysis, places an order on a simulated account, sees it filled
+and reads the position and equity it made, then prints a short summary of what
+came back and of what the peer kept."""
 
 import os
 import subprocess
@@ -112,6 +113,33 @@ print(f"factor report factor {perf.factor_id} ({perf.param.factor_name}): rank I
       f"{['%.3f' % ic for ic in perf.rank_ic]}, {len(perf.team_yield)} groups, IC {perf.factor_perm.ic:.3f}")
 print("stored        strategy reports", [(e.id, e.name) for e in h.get_tab_strategy_id()],
       "factor reports", [(e.id, e.name) for e in h.get_tab_factor_id()])
+
+sheets = h.bs_pit(["SSE.600000", "SZSE.300750"], "2023q1", "2024q1", "2024-04-30")
+b = sheets[-1]
+print(f"balance sheet {len(sheets)} rows; {b.market}.{b.code} {b.quarter} published {b.info_date}: "
+      f"assets {b.total_assets:,.0f} = liabilities {b.total_liabilities:,.0f} + equity {b.total_equity:,.0f}")
+[i] = h.ins_pit(["SSE.600000"], "2023q4", "2023Q4", "")
+print(f"income        {i.market}.{i.code} {i.quarter}: revenue {i.revenue:,.0f}, net profit {i.net_profit:,.0f}, "
+      f"EPS {i.basic_earnings_per_share:.4f}")
+[c] = h.cf_pit(["SZSE.000001"], "2024q1", "2024q1", "")
+print(f"cash flow     {c.market}.{c.code} {c.quarter}: operating {c.cash_flow_from_operating_activities:,.0f}, "
+      f"investing {c.cash_flow_from_investing_activities:,.0f}, cash at end {c.end_period_cash_equivalent:,.0f}")
+
+accounts = h.get_all_account()
+print("accounts      " + ", ".join(f"{a.id} {a.name}" for a in accounts))
+stock_account = accounts[0].id
+price = h.get_cur_rt_tick_data("SZSE.000001").last
+BUY, LIMIT, OPEN = 1, 1, 1   # the terminal's codes for order action, category and offset
+order_id = h.insert_order(stock_account, "SZSE.000001", round(price + 0.05, 2), 1000, BUY, LIMIT, OPEN)
+order = h.get_order_by_id(stock_account, order_id)
+print(f"order         {order_id}: buy {order.volume} {order.market}.{order.code} at {order.price:g}, "
+      f"{order.exchange_notice} {order.volume_traded} at {order.filled_price:g} ({order.filled_time} UTC)")
+for p in h.get_account_position(stock_account):
+    print(f"position      {p.market}.{p.code} {p.position:g}, cost {p.position_cost:,.2f}, "
+          f"profit {p.position_profit:,.2f}")
+equity = h.get_account_equity(stock_account)
+print(f"equity        {equity.name}: cash {equity.valid_cash:,.2f}, holdings {equity.stock_holding_value:,.2f}, "
+      f"equity {equity.dynamic_equity:,.2f}, fees {equity.today_commission_fee:g}")
 """
 
 

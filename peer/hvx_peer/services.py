@@ -1,6 +1,7 @@
 """The handler table that serves DataFetcher, StrategyService and
 PersonFactorService from the generated data set (hvx_peer.dataset), and
-TaskService (hvx_peer.tasks).
+TaskService (hvx_peer.tasks) and PersonSimAccountService from simulated
+accounts (hvx_peer.sim_accounts).
 
     peer = Peer(directory, handlers=services.handlers())
 
@@ -14,7 +15,7 @@ from __future__ import annotations
 import datetime as dt
 
 from hvx_peer import dataset as ds
-from hvx_peer import reports, tasks
+from hvx_peer import fmt_services, reports, sim_accounts, tasks
 from hvx_peer.peer import Fail, Frame
 from hvx_peer.schema import message
 
@@ -364,9 +365,11 @@ def save_local_value(frame: Frame, store: ds.Store):
 
 
 def handlers(store: ds.Store | None = None, task_store: tasks.TaskStore | None = None,
-             report_store: reports.ReportStore | None = None) -> dict:
+             report_store: reports.ReportStore | None = None,
+             sim: sim_accounts.SimAccounts | None = None) -> dict:
     """{(service, method): handler} serving the data set; store keeps what
-    calls save, task_store the tasks and report_store how they run (fresh
+    calls save, task_store the tasks, report_store how they run and sim the
+    simulated accounts (fresh
     ones when not given)."""
     store = store if store is not None else ds.Store()
     df = {
@@ -395,4 +398,6 @@ def handlers(store: ds.Store | None = None, task_store: tasks.TaskStore | None =
     task_store = task_store if task_store is not None else tasks.TaskStore()
     table.update(tasks.handlers(task_store))
     table.update(reports.handlers(task_store, report_store))
+    table.update(sim_accounts.handlers(sim if sim is not None else sim_accounts.SimAccounts()))
+    table.update(fmt_services.handlers())
     return table

@@ -7,13 +7,18 @@
 // declared over the message itself and needs no converter.
 #pragma once
 
+#include <optional>
+
 #include "core/records/factor_values.hpp"
 #include "core/records/fees.hpp"
 #include "core/records/instruments.hpp"
 #include "core/records/market_data.hpp"
+#include "core/records/sim_accounts.hpp"
+#include "core/records/trading.hpp"
 #include "messages/market_code.hpp"
 #include "messages/market_data.hpp"
 #include "messages/reference.hpp"
+#include "messages/sim_account.hpp"
 
 namespace halvex::api {
 
@@ -29,5 +34,13 @@ records::CodeInfo convert_code_info(messages::CodeInfo&& info);
 records::MarginAndCommissionRate convert_margin_and_commission(messages::MarginAndCommissionRate&& rate);
 records::MarketCode convert_market_code(messages::MarketCode&& code);
 records::FactorData convert_factor_data(messages::FactorData&& reply);
+
+// Simulated accounts. A code outside its range is an internal error, except
+// for the equity, whose pushed changes are dropped instead: there no record
+// comes back.
+records::Order convert_order(messages::SimOrder&& order);
+records::Account convert_account(messages::SimAccount&& account);
+records::Position convert_position(messages::Position&& position);
+std::optional<records::AccountEquityInfo> convert_account_equity(messages::AccountEquity&& equity);
 
 }  // namespace halvex::api

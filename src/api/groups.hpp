@@ -10,6 +10,7 @@ namespace halvex::api {
 
 extern const py::Group TOPIC_CLASSES_GROUP;          // subscriber.cpp
 extern const py::Group DATA_FETCHER_GROUP;           // data_fetcher.cpp
+extern const py::Group FMT_DATA_FETCHER_GROUP;       // fmt_data_fetcher.cpp
 extern const py::Group STRATEGY_SERVICE_GROUP;       // factor_strategy.cpp
 extern const py::Group PERSON_FACTOR_SERVICE_GROUP;  // factor_strategy.cpp
 extern const py::Group TASK_SERVICE_GROUP;           // task_service.cpp

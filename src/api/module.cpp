@@ -34,11 +34,11 @@ int init_module(PyObject* module) {
         ~Release() { Py_DECREF(obj); }
     } release{log};
 
-    // The financial-statement group goes after the data-fetching one, the
-    // subscriber group after the task service.
-    for (const py::Group& group : {TOPIC_CLASSES_GROUP, DATA_FETCHER_GROUP, STRATEGY_SERVICE_GROUP,
-                                   PERSON_FACTOR_SERVICE_GROUP, TASK_SERVICE_GROUP, PERSON_SIM_ACCOUNT_GROUP,
-                                   CODE_KIND_GROUP}) {
+    // The subscriber group goes between the task service and the simulated
+    // account.
+    for (const py::Group& group : {TOPIC_CLASSES_GROUP, DATA_FETCHER_GROUP, FMT_DATA_FETCHER_GROUP,
+                                   STRATEGY_SERVICE_GROUP, PERSON_FACTOR_SERVICE_GROUP, TASK_SERVICE_GROUP,
+                                   PERSON_SIM_ACCOUNT_GROUP, CODE_KIND_GROUP}) {
         if (py::add_group(module, group) < 0) return -1;
     }
     if (PyModule_AddObjectRef(module, "log", log) < 0) return -1;

@@ -15,6 +15,13 @@
 //   HALVEX_RECORD_CLASS(records::MarginAndCommissionRate, MARGIN_AND_COMMISSION_RATE_CLASS,
 //                       "PyMarginAndCommissionRate", market, code, margin_rate, commission_rate)
 //
+// A record whose numbers travel as one block (a std::array member) shows each
+// element as an attribute of its own, named after the listed members:
+//
+//   HALVEX_RECORD_CLASS_WITH_ELEMENTS(messages::CashFlowRow, FMTCF_CLASS, "PyFMTCF",
+//                                     (market, code, quarter, info_date), items,
+//                                     cash_received_from_sales_of_goods, refunds_of_taxes, ...)
+//
 // HALVEX_RECORD_CLASS_SHAPED takes a ClassShape (ConstructorOnly: __new__
 // only) before the members; HALVEX_NAME_ONLY_CLASS makes a class that is a
 // name only. Include the header wherever the type is converted, and enter the
@@ -44,6 +51,7 @@
 
 #include "py/function.hpp"  // wrap_argument_error
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -305,6 +313,37 @@ constexpr Field field(const char* name) {
     return detail::make_field<typename detail::member_traits<decltype(M)>::type>(name, &detail::member_at<M>);
 }
 
+namespace detail {
+template <auto M, std::size_t I>
+void* element_at(void* record) noexcept {
+    using owner = typename member_traits<decltype(M)>::owner;
+    return &(static_cast<owner*>(record)->*M)[I];
+}
+template <auto M, std::size_t... I>
+constexpr std::array<Field, sizeof...(I)> element_fields(const char* const* names, std::index_sequence<I...>) {
+    using E = typename member_traits<decltype(M)>::type::value_type;
+    return {make_field<E>(names[I], &element_at<M, I>)...};
+}
+}  // namespace detail
+
+// One attribute per element of the std::array member M, element i named
+// names[i].
+template <auto M, std::size_t N>
+constexpr std::array<Field, N> element_fields(const char* const (&names)[N]) {
+    static_assert(std::tuple_size_v<typename detail::member_traits<decltype(M)>::type> == N,
+                  "one name per element");
+    return detail::element_fields<M>(names, std::make_index_sequence<N>{});
+}
+
+// The fields of a, then those of b.
+template <std::size_t A, std::size_t B>
+constexpr std::array<Field, A + B> concat(const std::array<Field, A>& a, const std::array<Field, B>& b) {
+    std::array<Field, A + B> out{};
+    for (std::size_t i = 0; i < A; ++i) out[i] = a[i];
+    for (std::size_t i = 0; i < B; ++i) out[A + i] = b[i];
+    return out;
+}
+
 // ---------------------------------------------------------------------------
 // Typed entry points for binding code.
 
@@ -386,6 +425,26 @@ PyObject* to_python(const T& value) noexcept {
 // A class with __new__, __str__ and to_dict, one attribute per member listed.
 #define HALVEX_RECORD_CLASS(Type, NAME, py_name, ...) \
     HALVEX_RECORD_CLASS_SHAPED(Type, NAME, py_name, ::halvex::py::ClassShape::Record, __VA_ARGS__)
+
+// The same for a record whose listed members (a parenthesised list) are
+// followed by the elements of its std::array member `elements`, one attribute
+// each, named by the further arguments in order (the items of a statement
+// row, which travel as one block of fields).
+#define HALVEX_RECORD_CLASS_WITH_ELEMENTS(Type, NAME, py_name, members, elements, ...)                     \
+    namespace halvex::entity {                                                                             \
+    inline constexpr const char* NAME##_ELEMENT_NAMES[] = {                                                \
+        HALVEX_FOR_EACH(HALVEX_ELEMENT_NAME, _, __VA_ARGS__)};                                             \
+    inline constexpr auto NAME##_FIELDS = ::halvex::py::concat(                                            \
+        std::array{HALVEX_FOR_EACH(HALVEX_RECORD_FIELD, Type, HALVEX_UNPARENTHESISE members)},             \
+        ::halvex::py::element_fields<&::halvex::Type::elements>(NAME##_ELEMENT_NAMES));                    \
+    inline constinit const ::halvex::py::RecordClass NAME{py_name, NAME##_FIELDS,                          \
+                                                          ::halvex::py::detail::VALUE_OPS<::halvex::Type>, \
+                                                          ::halvex::py::ClassShape::Record,                \
+                                                          ::halvex::py::detail::ENTRIES<NAME>};            \
+    }                                                                                                      \
+    HALVEX_TIE_RECORD_CLASS(Type, NAME)
+#define HALVEX_ELEMENT_NAME(ctx, name) #name,
+#define HALVEX_UNPARENTHESISE(...) __VA_ARGS__
 
 // A class that is a name only: no constructor, attributes or methods.
 #define HALVEX_NAME_ONLY_CLASS(Type, NAME, py_name)                                                           \

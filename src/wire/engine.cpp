@@ -424,6 +424,10 @@ Error read_one_message(const Field& f, void* m, Reader& in) {
     Limit saved;
     if (in.push_limit(len, saved)) return INTERNAL;
     NestedScope scope{in, saved};
+    // Within a section that claims more than the payload holds, a message
+    // that runs past the last byte was cut short: its missing fields would
+    // otherwise read as defaults.
+    if (len > in.rest().size()) return Error::of(ErrorKind::truncated_message);
     if (auto e = in.enter()) return e;
     scope.entered = true;
 

@@ -17,6 +17,7 @@
 #include "calls/data_fetcher_calls.hpp"
 #include "calls/factor_strategy_calls.hpp"
 #include "calls/task_calls.hpp"
+#include "calls/fmt_data_fetcher_calls.hpp"
 #include "core/internal_error.hpp"
 #include "fake_terminal.hpp"
 
@@ -111,6 +112,13 @@ Bytes seven_zero_settings() {
     Bytes out;
     for (const char* tag : {"59", "61", "69", "71", "79", "81 01", "89 01"}) out = out + hex(tag) + Bytes(8, 0);
     return out;
+}
+template <class List>
+void show_statements(const List& l, std::ostream& o) {
+    o << "rows=" << l.items.size();
+    if (l.items.empty()) return;
+    const auto& first = l.items.front();
+    o << " " << first.code << " first=" << first.items.front() << " last=" << first.items.back();
 }
 
 // ---- the frame and reply of every method ------------------------------------
@@ -417,6 +425,29 @@ std::vector<GoldenCall> golden_calls() {
              return shown(call_analyse_factor_with_value(r));
          },
          "ok"},
+        {"GetBsData", "FmtDataFetcher", "GetBsData", 36,
+         hex("0A 0B") + text("SSE.600000X") + hex("10 BD AC 0C 18 C0 AC 0C 20 E5 AD D3 09"),
+         prefixed(hex("0A 0D 12 06") + text("600000") + hex("2D 00 00 80 3F")),
+         [] {
+             StatementRequest r{{"SSE.600000X"}, 202301, 202304, 20240101, 0};
+             return shown(call_get_bs_data(r), show_statements<BalanceSheetList>);
+         },
+         "rows=1 600000 first=1 last=0"},
+        {"GetCfData, nothing asked: no body, no rows", "FmtDataFetcher", "GetCfData", 36, {}, prefixed({}),
+         [] {
+             StatementRequest r;
+             return shown(call_get_cf_data(r), show_statements<CashFlowList>);
+         },
+         "rows=0"},
+        {"GetInsData, several ids and the widest quarters", "FmtDataFetcher", "GetInsData", 37,
+         hex("0A 0A") + text("SSE.600000") + hex("0A 00 0A 0B") + text("szse.000001") +
+             hex("10 D4 FF FF FF 07 18 B4 80 80 80 F8 FF FF FF FF 01"),
+         prefixed(hex("0A 09 12 01") + text("a") + hex("E5 05 00 00 00 40") + hex("0A 00")),
+         [] {
+             StatementRequest r{{"SSE.600000", "", "szse.000001"}, 2147483604, -2147483596, 0, 0};
+             return shown(call_get_ins_data(r), show_statements<IncomeStatementList>);
+         },
+         "rows=2 a first=0 last=2"},
     };
 }
 

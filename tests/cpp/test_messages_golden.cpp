@@ -15,6 +15,8 @@
 #include "messages/market_data.hpp"
 #include "messages/reference.hpp"
 #include "messages/report.hpp"
+#include "messages/sim_account.hpp"
+#include "messages/statements.hpp"
 #include "test_messages_util.hpp"
 #include "wire/message.hpp"
 

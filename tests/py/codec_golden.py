@@ -1,5 +1,6 @@
-"""Golden bytes of the DataFetcher, PersonFactorService, StrategyService and
-TaskService messages, made by the official protobuf runtime from the terminal peer's own
+"""Golden bytes of the DataFetcher, PersonFactorService, StrategyService,
+TaskService and PersonSimAccountService messages (the last in sim_golden.py),
+made by the official protobuf runtime from the terminal peer's own
 definitions, for the C++ codec tests (tests/cpp/codec_golden.inc).
 
 Each case is a message and its field values. The generated file holds the
@@ -29,7 +30,9 @@ from google.protobuf import json_format  # noqa: E402
 from google.protobuf.descriptor import FieldDescriptor  # noqa: E402
 
 from hvx_peer.reports import distinct  # noqa: E402
-from hvx_peer.schema import message  # noqa: E402
+from hvx_peer.schema import fmt_data_fetcher, message  # noqa: E402
+
+import sim_golden  # noqa: E402
 
 OUTPUT = ROOT / "tests" / "cpp" / "codec_golden.inc"
 
@@ -40,9 +43,10 @@ OPTIONAL = {
     ("FutureInfo", "underlying_target"),
     ("FutureInfo", "listed_date"),
     ("FutureInfo", "de_listed_date"),
-}
-# Record defaults other than zero: the price adjustment and the codes of an
-# analysed order start absent (their counts); the report request's flag is set.
+} | sim_golden.OPTIONAL
+# Record defaults other than zero: the price adjustment, the codes of an
+# analysed order and a query's order status start absent (their counts); the
+# report request's flag is set.
 DEFAULTS = {
     ("GetTickDataRequest", "fq"): 3,
     ("KdataRequest", "fq"): 3,
@@ -53,6 +57,7 @@ DEFAULTS = {
     ("AnalysisOrder", "order_time_in_force"): 7,
     ("AnalysisOrder", "order_status"): 5,
     ("PerformanceReportRequest", "flag_3"): True,
+    ("AccountQueryRequest", "order_status"): 5,
 }
 
 NAN = float("nan")
@@ -130,6 +135,10 @@ REQUESTS = [
         "factor_values": [{"market_code": {"market": 1, "code": "000001"}, "values": [1.5, 0.0, -0.0]},
                           {"market_code": {"market": 0, "code": "IBM"}}],
     }),
+    ("statement_empty", "StatementRequest", {}),
+    ("statement_ids_and_bounds", "StatementRequest",
+     {"order_book_ids": ["SSE.600000", "", "szse.000001"], "start_quarter": 2147483604,
+      "end_quarter": -2147483596, "publish_date": 20240531}),
 ]
 
 _TICK = {
@@ -236,6 +245,16 @@ REPLIES = [
      json_format.MessageToDict(distinct("OrderPerformanceReport"), preserving_proto_field_name=True)),
     ("factor_performance_report_distinct", "FactorPerformanceReport",
      json_format.MessageToDict(distinct("FactorPerformanceReport"), preserving_proto_field_name=True)),
+    # Statement rows: every item a value of its own, so that an item read into
+    # the wrong place shows; a row with its code alone; one with specials.
+    *((re.sub(r"(?<!^)(?=[A-Z])", "_", rows).lower(), rows, {"rows": [
+        {"market": "sse", "code": "600000", "quarter": "2023q4", "info_date": -20240328,
+         **{item: n + 0.25 for n, item in enumerate(items, start=5)}},
+        {"code": "000001"},
+        {items[0]: "NaN", items[1]: "-Infinity", items[-1]: 3.4028234663852886e38, items[-2]: 1e-45},
+    ]}) for rows, items in (("BalanceSheetList", fmt_data_fetcher.BALANCE_SHEET_ITEMS),
+                            ("CashFlowList", fmt_data_fetcher.CASH_FLOW_ITEMS),
+                            ("IncomeStatementList", fmt_data_fetcher.INCOME_STATEMENT_ITEMS))),
 ]
 
 
@@ -336,7 +355,7 @@ def dump(msg, indent: str = "") -> str:
                 out.append(f"{indent}{fd.number}: [{', '.join(_value(fd, e) for e in v)}]\n")
         elif fd.type == FieldDescriptor.TYPE_MESSAGE:
             inner = dump(v, indent + "  ") if msg.HasField(fd.name) else ""
-            if inner:
+            if inner or ((name, fd.name) in OPTIONAL and msg.HasField(fd.name)):
                 out.append(f"{indent}{fd.number} {{\n{inner}{indent}}}\n")
         elif msg.HasField(fd.name):
             default = DEFAULTS.get((name, fd.name), fd.default_value)
@@ -351,11 +370,12 @@ def cases():
     case: the cases above, then one case with every field filled for each
     service message that has none and is not held inside another (a message
     declared since; requests are the messages named "...Request")."""
-    for kind, table in (("request", REQUESTS), ("reply", REPLIES)):
+    requests, replies = REQUESTS + sim_golden.REQUESTS, REPLIES + sim_golden.REPLIES
+    for kind, table in (("request", requests), ("reply", replies)):
         for case, msg_name, fields in table:
             m = build(msg_name, fields)
             yield case, msg_name, kind == "request", m.SerializeToString(), dump(m)
-    written = {msg for _, msg, _ in REQUESTS + REPLIES}
+    written = {msg for _, msg, _ in requests + replies}
     nested = nested_messages()
     for msg_name in service_messages():
         if msg_name in written or msg_name in nested:
@@ -393,6 +413,9 @@ def render() -> str:
 
 CORPUS = ROOT / "tests" / "fuzz" / "corpus" / "fuzz_reply_readers"
 
+# Messages the terminal pushes unasked, read bare.
+PUSHED = {"RtBar", "OrderStatusChange"}
+
 # Edge inputs: (message name, or "payload" for a whole received payload;
 # bytes after it).
 FUZZ_EDGES = [
@@ -412,6 +435,7 @@ FUZZ_EDGES = [
     # A pushed message with its name, then its bytes.
     ("payload", b"\x08\x0d\x0a\x00\x38\x01\x42\x07RtMinDa" + b"\x08\x01"),
     ("payload", b"\x08\x80\x80\x80\x80\x10"),             # prefix length beyond 32 bits
+    ("BalanceSheetList", b"\x12\x20\x0a\x1e\x12\x06600000\x2d\x00\x00\x80\x3f"),  # a row cut short
 ]
 
 
@@ -420,8 +444,8 @@ def write_corpus() -> None:
     for old in CORPUS.iterdir():
         old.unlink()
     for case, msg_name, is_request, data, _ in cases():
-        # Replies as a body section; requests and the pushed bar bare.
-        body = data if is_request or msg_name == "RtBar" else b"\x12" + _varint(len(data)) + data
+        # Replies as a body section; requests and pushed messages bare.
+        body = data if is_request or msg_name in PUSHED else b"\x12" + _varint(len(data)) + data
         (CORPUS / f"{case}.bin").write_bytes(msg_name.encode() + b"\n" + body)
     for i, (name, data) in enumerate(FUZZ_EDGES):
         (CORPUS / f"edge_{i:02d}.bin").write_bytes(name.encode() + b"\n" + data)

@@ -123,6 +123,13 @@ EXPECTED = [
     ("TaskService", "QueryTaskStatus", M("QueryTaskStatusRequest")(task_id=-1)),
     ("TaskService", "AnalyzeOrder", analyze_order_request()),
     ("TaskService", "AnalyseFactorWithValue", analyse_factor_request()),
+    ("FmtDataFetcher", "GetBsData",
+     M("StatementRequest")(order_book_ids=["SSE.600000X"], start_quarter=202301, end_quarter=202304,
+                           publish_date=20240101)),
+    ("FmtDataFetcher", "GetCfData", M("StatementRequest")()),
+    ("FmtDataFetcher", "GetInsData",
+     M("StatementRequest")(order_book_ids=["SSE.600000", "", "szse.000001"], start_quarter=2147483604,
+                           end_quarter=-2147483596)),
 ]
 
 
@@ -174,6 +181,11 @@ HANDLERS = {
     ("TaskService", "QueryTaskStatus"): _task_status,
     ("TaskService", "AnalyzeOrder"): None,
     ("TaskService", "AnalyseFactorWithValue"): None,
+    ("FmtDataFetcher", "GetBsData"): M("BalanceSheetList")(rows=[M("BalanceSheetRow")(
+        code="600000", financial_asset_held_for_trading=1.0)]),
+    ("FmtDataFetcher", "GetCfData"): M("CashFlowList")(),
+    ("FmtDataFetcher", "GetInsData"): M("IncomeStatementList")(rows=[
+        M("IncomeStatementRow")(code="a", fully_diluted_earnings_per_share=2.0), M("IncomeStatementRow")()]),
 }
 
 

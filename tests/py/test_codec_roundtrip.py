@@ -24,8 +24,9 @@ def test_every_message_has_a_golden_case():
     defined = set(codec_golden.service_messages())
     assert set(data_fetcher.__all__) | set(factor_strategy.__all__) <= defined
     # Elements and parts travel inside the list messages that hold them
-    # (MarketCode, TickData and TaskRecord are also replies of their own).
-    nested = codec_golden.nested_messages() - {"MarketCode", "TickData", "TaskRecord"}
+    # (MarketCode, TickData and TaskRecord are also replies of their own,
+    # SimOrder a request).
+    nested = codec_golden.nested_messages() - {"MarketCode", "TickData", "TaskRecord", "SimOrder"}
     assert defined - nested == covered
 
 

@@ -84,5 +84,6 @@ def test_the_demo_runs_and_summarises():
     r = subprocess.run([sys.executable, str(ROOT / "demo" / "demo.py")], capture_output=True, text=True,
                        timeout=120, env=dict(os.environ, PYTHONIOENCODING="utf-8"))
     assert r.returncode == 0, r.stderr
-    for word in ("trading days  117", "ticks         4800", "day bars", "factor pe_ttm", "my_alpha"):
+    for word in ("trading days  117", "ticks         4800", "day bars", "factor pe_ttm", "my_alpha",
+                 "balance sheet 10 rows", "income        sse.600000 2023q4", "cash flow     szse.000001 2024q1"):
         assert word in r.stdout

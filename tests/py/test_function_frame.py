@@ -117,6 +117,7 @@ def test_method_table_entry_and_call_shapes(s, name, signature):
 
     if not params:
         r = s.raises(f"{f}(1)")
+        # The interpreter's own refusal, which names the module too.
         assert (r.type, r.text) == ("TypeError", f"halvex_core.{name}() takes no arguments (1 given)")
         return
 

@@ -1,0 +1,71 @@
+"""The seven PersonSimAccountService calls of the C++ core against the terminal
+peer: the C++ test SimCallsAgainstPeer (tests/cpp/test_sim_calls.cpp) makes
+each call once against a peer started here and checks the decoded replies;
+this test checks each request the peer received, byte for byte against
+protobuf's encoding of the expected request."""
+
+from __future__ import annotations
+
+import os
+import subprocess
+
+import pytest
+from test_calls_peer import _tests_binary
+
+from hvx_peer import schema, wire
+
+M = schema.message
+SERVICE = "PersonSimAccountService"
+
+
+def page_query(**fields):
+    return M("AccountQueryRequest")(paging=M("Paging")(page_number=1, page_size=100000), kind_5=1, **fields)
+
+
+# (method, the request the peer must receive, the reply), in the order the C++ test calls.
+CALLS = [
+    ("GetAccountInfoByUser", None,
+     M("SimAccountList")(accounts=[M("SimAccount")(id=20001, name="股票模拟账户", account_type=1, parent_id=0)])),
+    ("GetAccountEquity", M("AccountEquityRequest")(account_id=12),
+     M("AccountEquity")(id=12, account_type=1, valid_cash=1.5)),
+    ("GetAccountPosition", page_query(account_id=1, order_status=0),
+     M("PositionList")(paging=M("Paging")(page_number=1, page_size=100000, number_3=1),
+                       positions=[M("Position")(code="000001", hedge_flag=1, position=100.0)])),
+    ("GetAccountOrder", page_query(account_id=1),
+     M("SimOrderList")(orders=[M("SimOrder")(atm_order_id=5), M("SimOrder")(order_act=3)])),
+    ("GetSingleOrder", M("GetSingleOrderRequest")(account_id=5, order_id=9),
+     M("SingleOrderReply")(order=M("SimOrder")(code="000001", volume=2.5))),
+    ("InsertOrder", M("SimOrder")(account_id=7, market=1, code="000001", kind_10=1, order_act=0, order_ctg=0,
+                                  offset_flag=0, kind_14=0, order_time_in_force=4, price=10.5, volume=100.0,
+                                  order_status=2, kind_27=0),
+     M("InsertOrderReply")(order_id=9_000_000_001)),
+    ("CancelOrder", M("CancelOrderRequest")(account_id=5, order_id=9), None),
+]
+
+
+def test_every_call_reaches_the_peer_and_yields_its_reply(make_peer):
+    binary = _tests_binary()
+    if binary is None or not binary.exists():
+        pytest.skip("no C++ test binary built (build/*/halvex_tests or $HALVEX_TESTS_BIN)")
+    listed = subprocess.run([str(binary), "--gtest_list_tests", "--gtest_filter=SimCallsAgainstPeer.*"],
+                            capture_output=True, text=True, timeout=60).stdout
+    if "EveryMethodYieldsThePeersReply" not in listed:
+        pytest.skip(f"{binary} was built before the simulated-account calls; rebuild it")
+    peer = make_peer(handlers={(SERVICE, m): reply for m, _, reply in CALLS})
+    env = dict(os.environ, HVX_PIPE_DIR=peer.dir, HALVEX_PEER_CALLS="1")
+    run = subprocess.run([str(binary), "--gtest_filter=SimCallsAgainstPeer.*", "--gtest_brief=1"], env=env,
+                         capture_output=True, text=True, encoding="utf-8", errors="replace", timeout=120)
+    report = f"--- stdout\n{run.stdout}--- stderr\n{run.stderr}"
+    assert run.returncode == 0, report
+    assert "[  PASSED  ] 1 test" in run.stdout and "SKIPPED" not in run.stdout, report
+    assert peer.errors == []
+
+    calls = peer.calls()
+    assert [(f.service, f.method) for f in calls] == [(SERVICE, m) for m, _, _ in CALLS]
+    for f, (method, request, _) in zip(calls, CALLS):
+        assert (f.error, f.version, f.frame_type, f.length) == (None, "0.0.1", wire.FRAME_REMOTE_CALL,
+                                                                wire.HEADER_SIZE + len(f.payload)), method
+        assert wire.prefixed(M("RequestHeader")(service=SERVICE, version="0.0.1", method=method)) + f.body \
+            == f.payload, method
+        expected = b"" if request is None else request.SerializeToString()
+        assert f.body == expected, method
