@@ -15,15 +15,12 @@
 #include <vector>
 
 #include "messages/market_code.hpp"
+#include "messages/task.hpp"
 
 namespace halvex::messages {
 
-// Value counts of the order codes; the count itself is the absent state.
-inline constexpr std::uint8_t ORDER_ACT_COUNT = 3;
-inline constexpr std::uint8_t ORDER_CTG_COUNT = 17;
-inline constexpr std::uint8_t OFFSET_FLAG_COUNT = 9;
-inline constexpr std::uint8_t TIME_IN_FORCE_COUNT = 7;
-inline constexpr std::uint8_t ORDER_STATUS_COUNT = 5;
+// Value counts of the order codes (the task messages hold those of the
+// order itself); the count itself is the absent state.
 inline constexpr std::uint8_t ORDER_KIND_10_COUNT = 6;
 inline constexpr std::uint8_t ORDER_KIND_14_COUNT = 5;
 inline constexpr std::uint8_t ORDER_KIND_27_COUNT = 13;
