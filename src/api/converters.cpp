@@ -59,6 +59,26 @@ records::MinOrDayData convert_bar(messages::Bar&& bar) {
     };
 }
 
+std::optional<records::RtMinOrDayData> convert_rt_bar(messages::RtBar&& bar) {
+    // A market that arrived outside the known ones names no exchange: the bar
+    // is not queued as one of some other market.
+    const std::optional<std::string_view> market = market_text(bar.market);
+    if (!market) return std::nullopt;
+    return records::RtMinOrDayData{
+        .datetime = bar.datetime,
+        .market = std::string(*market),
+        .code = std::move(bar.code),
+        .open = bar.open,
+        .high = bar.high,
+        .low = bar.low,
+        .close = bar.close,
+        .settlement = bar.settlement,
+        .volume = bar.volume,
+        .total_turnover = bar.total_turnover,
+        .open_interest = bar.open_interest,
+    };
+}
+
 records::StockInfo convert_stock_info(messages::StockInfo&& s) {
     return {
         .market = market_name(s.market),

@@ -24,6 +24,8 @@ namespace halvex::api {
 
 records::TickData convert_tick(messages::TickData&& tick);
 records::MinOrDayData convert_bar(messages::Bar&& bar);
+// Nothing when the bar's market arrived absent.
+std::optional<records::RtMinOrDayData> convert_rt_bar(messages::RtBar&& bar);
 
 records::StockInfo convert_stock_info(messages::StockInfo&& info);
 records::FutureInfo convert_future_info(messages::FutureInfo&& info);

@@ -15,6 +15,7 @@ extern const py::Group STRATEGY_SERVICE_GROUP;       // factor_strategy.cpp
 extern const py::Group PERSON_FACTOR_SERVICE_GROUP;  // factor_strategy.cpp
 extern const py::Group TASK_SERVICE_GROUP;           // task_service.cpp
 extern const py::Group PERSON_SIM_ACCOUNT_GROUP;     // person_sim_account.cpp
+extern const py::Group SUBSCRIBER_GROUP;             // subscriber.cpp
 extern const py::Group CODE_KIND_GROUP;              // code_kind.cpp
 
 // Creates the submodule `log` with `level` and `output`, both owned by

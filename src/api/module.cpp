@@ -1,6 +1,7 @@
 // Module start-up: PyInit_halvex_core and the module body: the service
 // groups in their order, the submodule `log`, then the runtimes and the link.
 #include "api/groups.hpp"
+#include "api/push_dispatch.hpp"
 #include "core/link.hpp"
 #include "core/logging.hpp"
 #include "core/runtime.hpp"
@@ -38,12 +39,15 @@ int init_module(PyObject* module) {
     // account.
     for (const py::Group& group : {TOPIC_CLASSES_GROUP, DATA_FETCHER_GROUP, FMT_DATA_FETCHER_GROUP,
                                    STRATEGY_SERVICE_GROUP, PERSON_FACTOR_SERVICE_GROUP, TASK_SERVICE_GROUP,
+                                   SUBSCRIBER_GROUP,
                                    PERSON_SIM_ACCOUNT_GROUP, CODE_KIND_GROUP}) {
         if (py::add_group(module, group) < 0) return -1;
     }
     if (PyModule_AddObjectRef(module, "log", log) < 0) return -1;
 
     if (py::install_call_hooks(module) < 0) return -1;
+    // Pushed messages find their queues from the link's first frame on.
+    set_push_dispatcher(dispatch_pushed_message);
     build_runtime();
     spawn_pipe_link();
     init_logging();

@@ -32,10 +32,6 @@ void write_payload(const CallSpec& spec, const RequestHeader& header, const void
 }  // namespace
 
 ReplySlot::Taken remote_call(const CallSpec& spec, void* request) {
-    // In the child of a fork the link is the parent's: nothing may be
-    // registered, written or waited for.
-    if (link_forgotten()) return ReplySlot::Taken{Status::failure(NOT_CONNECTED_TEXT), nullptr};
-
     RequestHeader header;
     header.service = spec.service;
     header.version = REQUEST_VERSION;
@@ -52,17 +48,25 @@ ReplySlot::Taken remote_call(const CallSpec& spec, void* request) {
     if (!frame) return ReplySlot::Taken{Status::failure(REQUEST_TOO_LARGE_TEXT), nullptr};
     write_payload(spec, header, request, *frame);
 
+    return exchange_frame(std::move(*frame), id, spec.reply_kind != nullptr ? spec.reply_kind() : nullptr);
+}
+
+ReplySlot::Taken exchange_frame(Frame frame, std::uint64_t id, const ReplyKind* kind) {
+    // In the child of a fork the link is the parent's: nothing may be
+    // registered, written or waited for.
+    if (link_forgotten()) return ReplySlot::Taken{Status::failure(NOT_CONNECTED_TEXT), nullptr};
+
     // Registered before the first byte leaves: the reply may come back and be
     // handled before this thread gets to its wait, and the slot keeps it.
-    std::shared_ptr<ReplySlot> slot = new_reply_slot(spec.reply_kind != nullptr ? spec.reply_kind() : nullptr);
+    std::shared_ptr<ReplySlot> slot = new_reply_slot(kind);
     register_pending_call(id, reply_handler(slot));
 
     {
         // A terminal that does not read blocks the write: the host goes on
         // meanwhile.
         HostSuspended suspended;
-        if (!write_frame(*frame)) fail_pending_not_connected(id);
-        frame.reset();
+        if (!write_frame(frame)) fail_pending_not_connected(id);
+        frame.bytes.reset();
     }
 
     ReplySlot::Taken taken = wait_for_reply(*slot, id);

@@ -33,6 +33,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/frame.hpp"
 #include "core/protocol.hpp"
 #include "core/reply_slot.hpp"
 #include "wire/engine.hpp"
@@ -76,6 +77,12 @@ struct CallSpec {
 // A body that does not fill the frame exactly is an internal error, thrown
 // before anything is registered or sent.
 [[nodiscard]] ReplySlot::Taken remote_call(const CallSpec& spec, void* request);
+
+// The part every call shares once its frame is made: registers a handler of
+// the reply kind (nullptr: Status only) under id, the frame's request id,
+// writes the frame (a frame not written fails the call as not connected) and
+// blocks until the call has ended; it ends, or throws, as remote_call does.
+[[nodiscard]] ReplySlot::Taken exchange_frame(Frame frame, std::uint64_t id, const ReplyKind* kind);
 
 // ---- declarations -----------------------------------------------------------
 //

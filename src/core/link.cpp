@@ -26,7 +26,7 @@ namespace halvex {
 
 namespace {
 
-void ignore_push(std::string, wire::Reader) {}
+void ignore_push(std::string, std::span<const std::uint8_t>) {}
 
 std::atomic<PushDispatcher> PUSH_DISPATCHER{ignore_push};
 
@@ -127,7 +127,7 @@ bool route_incoming_frame(std::span<const std::uint8_t> frame) {
         return true;
     }
     if (!message.message_name) return false;
-    PUSH_DISPATCHER.load(std::memory_order_acquire)(std::move(*message.message_name), wire::Reader(*body));
+    PUSH_DISPATCHER.load(std::memory_order_acquire)(std::move(*message.message_name), *body);
     return true;
 }
 

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "platform/pipe.hpp"
-#include "wire/reader.hpp"
 
 namespace halvex {
 
@@ -28,10 +27,12 @@ void spawn_pipe_link();
 inline constexpr std::uint32_t MAX_INCOMING_FRAME = 1u << 30;
 
 // Receives every pushed message (kind other than reply), one at a time, on the
-// link's thread: the message's type name and a reader over its body (no length
-// limit, nesting limit 100). It must not fail or block: the link reads no
-// further frame until it returns. The default ignores every push.
-using PushDispatcher = void (*)(std::string name, wire::Reader body);
+// link's thread: the message's type name and its body, the bytes of its own
+// frame after the message header (valid until it returns; a decoder reads
+// within them and nothing of the next frame). It must not fail or block: the
+// link reads no further frame until it returns. The default ignores every
+// push.
+using PushDispatcher = void (*)(std::string name, std::span<const std::uint8_t> body);
 void set_push_dispatcher(PushDispatcher dispatcher) noexcept;
 
 // Routes one whole incoming frame (header included): a reply to the call

@@ -165,8 +165,18 @@ bool extract_record(const RecordClass& cls, PyObject* obj, void* out) noexcept;
 // Object creation: moves *value into a new object of the class.
 PyObject* create_record_object(const RecordClass& cls, void* value) noexcept;
 
-// A new list of new objects, each moved out of the vector's elements in order.
-PyObject* create_record_list(const RecordClass& cls, const ListOps& list, void* values) noexcept;
+// Record values handed out one at a time, in order: count of them, each
+// next(state) the next one.
+struct ValueSource {
+    std::size_t count;
+    void* (*next)(void* state) noexcept;
+    void* state;
+};
+
+// A new list of new objects, the i-th holding the i-th value moved in. All or
+// nothing: every object is made before any value moves, so on failure
+// (nullptr, exception set) every value is still where it was.
+PyObject* create_record_list(const RecordClass& cls, ValueSource values) noexcept;
 
 // Converts a Python value into a field value (*out replaced only on success),
 // with the setter's conversion rules and errors (TypeError not yet prefixed).
@@ -360,10 +370,23 @@ PyObject* create_object(T&& value) noexcept {
     return create_record_object(class_of<T>(), &value);
 }
 
-// Moves each record value into a new object; the list keeps the order.
+// Moves each record value of a container (a std::vector, a std::list, ...)
+// into a new object; the list keeps the order. All or nothing: on failure no
+// value has moved out of the container.
+template <class Container>
+PyObject* create_list_from(Container& values) noexcept {
+    using T = typename Container::value_type;
+    struct Cursor {
+        typename Container::iterator at;
+    } cursor{values.begin()};
+    auto next = [](void* state) noexcept -> void* { return &*static_cast<Cursor*>(state)->at++; };
+    return create_record_list(class_of<T>(), ValueSource{values.size(), next, &cursor});
+}
+
+// The same over a vector the caller gives up.
 template <class T>
 PyObject* create_list(std::vector<T>&& values) noexcept {
-    return create_record_list(class_of<T>(), detail::LIST_OPS<T>, &values);
+    return create_list_from(values);
 }
 
 // Converts obj into *out by the rules of T's field kind: a record by

@@ -335,17 +335,24 @@ PyObject* create_record_object(const RecordClass& cls, void* value) noexcept {
     return obj;
 }
 
-PyObject* create_record_list(const RecordClass& cls, const ListOps& list, void* values) noexcept {
-    const std::size_t n = list.size(values);
-    PyObject* result = PyList_New(static_cast<Py_ssize_t>(n));
+PyObject* create_record_list(const RecordClass& cls, ValueSource values) noexcept {
+    PyTypeObject* type = class_type(cls);
+    if (type == nullptr) return nullptr;
+    PyObject* result = PyList_New(static_cast<Py_ssize_t>(values.count));
     if (result == nullptr) return nullptr;
-    for (std::size_t i = 0; i < n; ++i) {
-        PyObject* obj = create_record_object(cls, list.at(values, i));
+    // Objects with default records first: the list is whole at every step, so
+    // a failure drops it without touching a single value.
+    for (std::size_t i = 0; i < values.count; ++i) {
+        PyObject* obj = detail::alloc_default(cls, type);
         if (obj == nullptr) {
             Py_DECREF(result);
             return nullptr;
         }
         PyList_SET_ITEM(result, static_cast<Py_ssize_t>(i), obj);
+    }
+    for (std::size_t i = 0; i < values.count; ++i) {
+        cls.value.move_assign(detail::record_in(cls, PyList_GET_ITEM(result, static_cast<Py_ssize_t>(i))),
+                              values.next(values.state));
     }
     return result;
 }

@@ -45,10 +45,9 @@ struct Pushed {
 };
 Pushed PUSHED;
 
-void record_push(std::string name, wire::Reader body) {
+void record_push(std::string name, std::span<const std::uint8_t> body) {
     std::lock_guard<std::mutex> guard(PUSHED.lock);
-    auto rest = body.rest();
-    PUSHED.got.emplace_back(std::move(name), Bytes(rest.begin(), rest.end()));
+    PUSHED.got.emplace_back(std::move(name), Bytes(body.begin(), body.end()));
 }
 
 TEST(RouteIncomingFrame, MalformedFramesEndTheLink) {

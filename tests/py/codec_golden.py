@@ -139,6 +139,8 @@ REQUESTS = [
     ("statement_ids_and_bounds", "StatementRequest",
      {"order_book_ids": ["SSE.600000", "", "szse.000001"], "start_quarter": 2147483604,
       "end_quarter": -2147483596, "publish_date": 20240531}),
+    ("subscribe_topic_info", "SubscribeTopicInfo",
+     {"conn_id": "18446744073709551615", "service_id": "1", "topic": "RtMinData", "tag": ["SZSE.000001", ""]}),
 ]
 
 _TICK = {
