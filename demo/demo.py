@@ -3,8 +3,8 @@ that fetches ticks, bars, trading days, instrument records, a factor series and
 financial statements through halvex_core, creates a back-test task, logs to it,
 hands in an order analysis and fetches its performance report, does the same
 for a factor analysis, places an order on a simulated account, sees it filled
-and reads the position and equity it made, then prints a short summary of what
-came back and of what the peer kept."""
+and reads the position and equity it made, subscribes to pushed bars and drains
+them, then prints a short summary of what came back and of what the peer kept."""
 
 import os
 import subprocess
@@ -14,7 +14,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "peer"))
 
-from hvx_peer import Peer, services, tasks  # noqa: E402
+from hvx_peer import Peer, services, tasks, topics  # noqa: E402
 
 CLIENT = r"""
 import datetime as dt
@@ -140,6 +140,17 @@ for p in h.get_account_position(stock_account):
 equity = h.get_account_equity(stock_account)
 print(f"equity        {equity.name}: cash {equity.valid_cash:,.2f}, holdings {equity.stock_holding_value:,.2f}, "
       f"equity {equity.dynamic_equity:,.2f}, fees {equity.today_commission_fee:g}")
+h.subscribe_topic("RtMinData", "SZSE.000001")
+h.subscribe_topic("RtDayData", "SHFE.rb2405")
+h.get_trading_days("szse", "2024-06-03", "2024-06-07")  # its reply comes after the pushes
+signals = []
+while (code := h.get_signal()) != 0:
+    signals.append(code)
+pushed = h.get_mink_data() + h.get_dayk_data()
+print(f"pushed        signals {signals}; " + ", ".join(f"{b.market}.{b.code} {when(b.datetime)} close {b.close:g}"
+                                                    for b in pushed[::2]))
+h.unsubscribe_topic("RtMinData", "SZSE.000001")
+h.unsubscribe_topic("RtDayData", "SHFE.rb2405")
 """
 
 
@@ -147,6 +158,7 @@ def main() -> int:
     task_store = tasks.TaskStore()
     with tempfile.TemporaryDirectory(prefix="hvx-demo-") as pipe_dir:
         with Peer(pipe_dir, handlers=services.handlers(task_store=task_store)) as peer:
+            topics.Topics(peer)
             env = dict(os.environ, HVX_PIPE_DIR=pipe_dir)
             rc = subprocess.run([sys.executable, "-c", CLIENT], env=env).returncode
             calls = len(peer.calls())

@@ -8,7 +8,7 @@ import signal
 import sys
 import threading
 
-from hvx_peer import defaults, wire
+from hvx_peer import defaults, topics, wire
 from hvx_peer.peer import Peer
 
 
@@ -20,6 +20,7 @@ def main(argv: list[str] | None = None) -> int:
 
     os.makedirs(args.dir, mode=0o700, exist_ok=True)
     peer = Peer(args.dir, handlers=defaults.default_handlers(), default_handler=defaults.default_handler())
+    topics.Topics(peer)
     if args.verbose:
         peer.observers.append(lambda f: print(f"hvx_peer: {f!r}", file=sys.stderr, flush=True))
     stop = threading.Event()

@@ -245,6 +245,34 @@ def test_pushes_between_replies(peer, session):
     assert [b["datetime"] for b in days] == [2]
 
 
+def test_a_drain_that_fails_keeps_its_entries(peer, session):
+    # Allocations fail from the n-th on while the drain makes its objects: it
+    # raises MemoryError and the entries stay queued, ahead of later ones.
+    s = session
+    s.run("""
+import _testcapi
+def attempt(n):
+    _testcapi.set_nomemory(n, 0)
+    try:
+        got = h.get_mink_data()
+    except MemoryError:
+        got = None
+    finally:
+        _testcapi.remove_mem_hooks()
+    return None if got is None else [b.datetime for b in got]
+""")
+    outcomes = []
+    # Every third attempt has room enough.
+    for i in range(12):
+        peer.send_raw(push_frame("RtMinData", RtBar(datetime=2 * i, code="a")) +
+                      push_frame("RtMinData", RtBar(datetime=2 * i + 1, code="b")))
+        s.eval(BARRIER)
+        outcomes.append(s.eval(f"attempt({i // 3 if i % 3 else 100_000})"))
+    assert None in outcomes and any(outcomes), outcomes
+    seen = [d for got in outcomes if got for d in got] + [b["datetime"] for b in s.eval("h.get_mink_data()")]
+    assert seen == list(range(24))
+
+
 # ---- the bundled terminal ----------------------------------------------------------------
 
 def test_topics_of_the_bundled_terminal(make_peer):
