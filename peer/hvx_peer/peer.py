@@ -19,7 +19,8 @@ from typing import Any, Callable, Iterable
 from google.protobuf.message import Message
 
 from hvx_peer import wire
-from hvx_peer.schema.link import RequestHeader, ServiceMessage, Status, SubscribeTopicInfo
+from hvx_peer.schema.link import RequestHeader, ServiceMessage, Status
+from hvx_peer.schema.topic import SubscribeTopicInfo
 
 WRITE = "halvex_write"  # the module reads it; we write replies and pushes here
 READ = "halvex_read"    # the module writes it; we read its frames here

@@ -1,5 +1,5 @@
-"""Records of the link itself: request header, received-message header, status
-and the subscription record."""
+"""Records of the link itself: request header, received-message header and
+status."""
 
 from hvx_peer.schema import define
 
@@ -27,16 +27,9 @@ _M = define("hvx/link.proto", {
         (1, "err_code", "int32"),
         (2, "err_msg", "string"),
     ],
-    "SubscribeTopicInfo": [
-        (1, "conn_id", "uint64"),
-        (2, "service_id", "uint64"),
-        (3, "topic", "string"),
-        (4, "tag", "string", "repeated"),
-    ],
 })
 
 RequestHeader = _M["RequestHeader"]
 ServiceRoute = _M["ServiceRoute"]
 ServiceMessage = _M["ServiceMessage"]
 Status = _M["Status"]
-SubscribeTopicInfo = _M["SubscribeTopicInfo"]
