@@ -3,8 +3,10 @@
 #include <asio/buffer.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/post.hpp>
 #include <asio/read.hpp>
 #include <asio/redirect_error.hpp>
+#include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include <atomic>
@@ -80,6 +82,7 @@ asio::awaitable<void> read_frames(std::shared_ptr<PipeStream> pipe) {
 // sweep: a call registered after the sweep then finds no pipe and fails at
 // once, instead of writing into a link that nobody reads any more.
 void end_link(PipeStream& read_pipe, PipeWriter& writer) noexcept {
+    writer.on_broken(nullptr);
     writer.clear();
     fail_all_pending_calls();
     close_pipe(read_pipe);
@@ -133,8 +136,12 @@ bool route_incoming_frame(std::span<const std::uint8_t> frame) {
 
 void start_link_reader(PipeStream read_pipe, PipeWriter& writer, std::function<void()> on_end) {
     auto pipe = std::make_shared<PipeStream>(std::move(read_pipe));
-    auto executor = pipe->get_executor();
-    asio::co_spawn(executor, run_link(std::move(pipe), &writer, std::move(on_end)), asio::detached);
+    // The reader runs on a strand, so that a write that broke off can close
+    // the read pipe between two of its steps: the read waiting then fails and
+    // the link ends as for any other cause.
+    auto strand = asio::make_strand(pipe->get_executor());
+    writer.on_broken([strand, pipe] { asio::post(strand, [pipe] { close_pipe(*pipe); }); });
+    asio::co_spawn(strand, run_link(std::move(pipe), &writer, std::move(on_end)), asio::detached);
 }
 
 void spawn_pipe_link() {

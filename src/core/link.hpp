@@ -43,7 +43,8 @@ void set_push_dispatcher(PushDispatcher dispatcher) noexcept;
 bool route_incoming_frame(std::span<const std::uint8_t> frame);
 
 // Reads and routes frames from read_pipe on its executor until end of stream,
-// a read error or a malformed frame. Then the link ends: the writer's slot is
+// a read error, a malformed frame or a write through writer that broke off
+// part-way. Then the link ends: the writer's slot is
 // emptied first, so that no later call can write and then wait for ever, every
 // pending call fails with "调用接口失败，和HVX断开连接！", the read pipe is
 // closed and on_end (if any) runs.

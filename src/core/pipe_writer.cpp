@@ -63,6 +63,36 @@ void PipeWriter::clear() {
     if (old) close_later(std::move(old));
 }
 
+void PipeWriter::on_broken(std::function<void()> hook) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    broken_ = std::move(hook);
+}
+
+void PipeWriter::break_off(const std::shared_ptr<Slot>& slot) noexcept {
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        // Already emptied or replaced: that end has been dealt with.
+        if (slot_ != slot) return;
+        slot_.reset();
+        hook = broken_;
+    }
+    // Each step on its own: one that fails for want of memory must not keep
+    // the others from ending the link (the reader's end fails the calls too).
+    try {
+        fail_all_pending_calls();
+    } catch (...) {
+    }
+    try {
+        if (hook) hook();
+    } catch (...) {
+    }
+    try {
+        close_later(slot);
+    } catch (...) {
+    }
+}
+
 bool PipeWriter::connected() const {
     std::lock_guard<std::mutex> guard(mutex_);
     return slot_ != nullptr;
@@ -143,9 +173,13 @@ void PipeWriter::run(Job job) {
                     target.stream, asio::buffer(bytes.data(), bytes.size()),
                     asio::bind_executor(target.strand, [this, slot = std::move(slot), job = std::move(job)](
                                                            const asio::error_code& ec, std::size_t n) mutable {
-                        // A partial write leaves its bytes written; the frame
-                        // counts as not sent and the pipe stays in the slot.
+                        // A write that failed before its first byte leaves the
+                        // stream framed: the frame counts as not sent and the
+                        // pipe stays. One that broke off later ends the link
+                        // before the lock passes on, so that no frame follows
+                        // the broken one.
                         const bool ok = !ec && n == job.bytes.size();
+                        if (!ok && n > 0) break_off(slot);
                         Done done = std::move(job.done);
                         job.owned.reset();
                         std::optional<Job> next = release();

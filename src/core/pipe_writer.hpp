@@ -35,6 +35,12 @@ public:
 
     // Puts the pipe into the slot; a pipe already there is closed.
     void install(PipeStream pipe);
+    // What ends the rest of the link when a write breaks off part-way: the
+    // bytes already out leave the terminal's reader inside a frame, so the
+    // stream is of no further use. By then the slot has been emptied (the
+    // next writer in line finds it so) and every pending call has failed.
+    // Set by the link while it reads; an empty function unsets it.
+    void on_broken(std::function<void()> hook);
     // Empties the slot and closes its pipe: a write in progress ends with
     // false, and every later write finds the slot empty.
     void clear();
@@ -63,11 +69,14 @@ private:
     void run(Job job);
     // Hands the lock to the next writer in line, or frees it.
     std::optional<Job> release();
+    // A write into slot broke off part-way: the end of the link.
+    void break_off(const std::shared_ptr<Slot>& slot) noexcept;
 
     mutable std::mutex mutex_;
     bool locked_ = false;
     std::deque<Job> waiting_;
     std::shared_ptr<Slot> slot_;
+    std::function<void()> broken_;
 };
 
 // PIPE_WRITER, the process-wide writer slot, created empty on first use.

@@ -404,6 +404,44 @@ TEST(PipeWriter, ACallbackThatThrowsKeepsNoLock) {
 }
 
 #if !defined(_WIN32)
+TEST(LinkEnd, AWriteThatBreaksOffPartWayEndsTheLink) {
+    WiredLink link;
+    auto waiting = new_reply_slot();
+    register_pending_call(new_request_id(1), reply_handler(waiting));
+    link.start();
+    // The terminal reads nothing: a large frame stops part-way in the full
+    // pipe, a small one queues behind it; then the terminal's end goes.
+    Frame big = patterned(9, 32u << 20);
+    std::promise<bool> first;
+    link.writer.async_write(big.data(), [&](bool ok) { first.set_value(ok); });
+    Frame small = patterned(10, 10);
+    std::promise<bool> queued;
+    link.writer.async_write(small.data(), [&](bool ok) { queued.set_value(ok); });
+    auto first_result = first.get_future();
+    ASSERT_EQ(first_result.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    link.outgoing.close_terminal();
+    EXPECT_FALSE(first_result.get());
+    // Nothing follows a broken frame: the slot was emptied before the next
+    // writer got the lock.
+    EXPECT_FALSE(queued.get_future().get());
+    ASSERT_TRUE(link.ended_within(std::chrono::seconds(10)));
+    EXPECT_EQ(wait_status(*waiting).err_msg, "调用接口失败，和HVX断开连接！");
+    EXPECT_FALSE(link.writer.connected());
+    char byte;
+    EXPECT_EQ(::recv(link.incoming.terminal, &byte, 1, 0), 0);  // the read pipe was closed too
+}
+
+TEST(LinkEnd, AWriteRefusedBeforeItsFirstByteLeavesTheLinkUp) {
+    WiredLink link;
+    link.start();
+    link.outgoing.close_terminal();
+    Frame f = patterned(11, 10);
+    EXPECT_FALSE(link.writer.write(f.data()));
+    // The stream is still framed: the link reads on, and the pipe stays.
+    EXPECT_FALSE(link.ended_within(std::chrono::milliseconds(100)));
+    EXPECT_TRUE(link.writer.connected());
+}
+
 TEST(PipeWriter, SignalsDoNotBreakReadsOrWrites) {
     // EINTR and EAGAIN are retried: with signals arriving all the time, every
     // frame still crosses whole, both ways.
