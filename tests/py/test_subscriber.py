@@ -341,7 +341,10 @@ assert got == list(range(%(n)d)), (len(got), got[:5])
 assert codes == [1] * %(n)d + [0], codes[-3:]
 del bars, codes, got
 after = in_use() - base
-print("memory", held, after, flush=True)
+# Under the address sanitizer malloc is not glibc's, and freed memory waits
+# in quarantine: nothing to measure there.
+checked = "libasan" not in open("/proc/self/maps").read()
+print("memory", int(checked), held, after, flush=True)
 
 # Phase 2: a thread drains while the flood arrives.
 seen = []
@@ -374,10 +377,11 @@ def test_a_drain_loses_nothing_while_the_terminal_floods(peer, start_client):
     client.send("")
     line = client.read_line(120)
     assert line.startswith("memory"), line
-    held, after = map(int, line.split()[1:])
-    # The queued bars took their room, and the drain gave it back.
-    assert held > FLOOD * 100, held
-    assert after < held / 20, (held, after)
+    checked, held, after = map(int, line.split()[1:])
+    if checked:
+        # The queued bars took their room, and the drain gave it back.
+        assert held > FLOOD * 100, held
+        assert after < held / 20, (held, after)
     client.expect("flood 2", 60)
     # The drainer runs while the bytes arrive; the barrier goes once they
     # are all on their way.
