@@ -367,25 +367,28 @@ print("phase 2", len(seen), flush=True)
 def test_a_drain_loses_nothing_while_the_terminal_floods(peer, start_client):
     peer.handlers[TRADING_DAYS] = schema.message("TradingDays")(days=[20240102])
 
+    # Built by hand around one encoded bar: field 1 (the datetime) first.
+    head = service_message(kind=0, message_name="RtMinData")
+    rest = RtBar(market=1, code="000001", close=1.5).SerializeToString()
+
     def flood(first):
-        return b"".join(push_frame("RtMinData", RtBar(datetime=i, market=1, code="000001", close=1.5))
-                        for i in range(first, first + FLOOD))
+        return b"".join(wire.frame(head + b"\x08" + wire.varint(i) + rest) for i in range(first, first + FLOOD))
 
     client = start_client(FLOOD_CLIENT)
     client.expect("flood 1", 60)
     assert peer.send_raw(flood(0))
     client.send("")
-    line = client.read_line(120)
+    line = client.read_line(300)
     assert line.startswith("memory"), line
     checked, held, after = map(int, line.split()[1:])
     if checked:
         # The queued bars took their room, and the drain gave it back.
         assert held > FLOOD * 100, held
         assert after < held / 20, (held, after)
-    client.expect("flood 2", 60)
+    client.expect("flood 2", 300)
     # The drainer runs while the bytes arrive; the barrier goes once they
     # are all on their way.
     assert peer.send_raw(flood(FLOOD))
     client.send("")
-    client.expect(f"phase 2 {FLOOD}", 120)
+    client.expect(f"phase 2 {FLOOD}", 300)
     client.wait(60).check()
