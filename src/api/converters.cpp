@@ -79,6 +79,14 @@ std::optional<records::RtMinOrDayData> convert_rt_bar(messages::RtBar&& bar) {
     };
 }
 
+std::optional<records::OrderChangeInfo> convert_order_change(messages::OrderStatusChange&& change) {
+    return records::OrderChangeInfo{
+        .account_id = change.account_id,
+        .sys_id = change.sys_id,
+        .client_id = change.client_id,
+    };
+}
+
 records::StockInfo convert_stock_info(messages::StockInfo&& s) {
     return {
         .market = market_name(s.market),

@@ -26,6 +26,8 @@ records::TickData convert_tick(messages::TickData&& tick);
 records::MinOrDayData convert_bar(messages::Bar&& bar);
 // Nothing when the bar's market arrived absent.
 std::optional<records::RtMinOrDayData> convert_rt_bar(messages::RtBar&& bar);
+// Field 1 of the change is not carried.
+std::optional<records::OrderChangeInfo> convert_order_change(messages::OrderStatusChange&& change);
 
 records::StockInfo convert_stock_info(messages::StockInfo&& info);
 records::FutureInfo convert_future_info(messages::FutureInfo&& info);

@@ -7,20 +7,11 @@
 #include "api/converters.hpp"
 #include "core/logging.hpp"
 #include "messages/market_data.hpp"
+#include "messages/sim_account.hpp"
 
 namespace halvex::api {
 
 namespace {
-
-// Decodes the payload (within its frame only) and converts it; nothing when
-// either fails.
-template <class M, class Convert>
-auto decode_pushed(const wire::TableOf<M>& table, std::span<const std::uint8_t> body, Convert convert)
-    -> decltype(convert(std::declval<M&&>())) {
-    M message{};
-    if (wire::merge(table, message, body)) return std::nullopt;
-    return convert(std::move(message));
-}
 
 // Both entries are made before either is linked in, so a failed allocation
 // leaves neither an entry without its signal nor a signal without its entry.
@@ -33,11 +24,17 @@ void queue_with_signal(PushQueue<T>& queue, T value, Signal signal) {
     push_queues().signals.append(std::move(code));
 }
 
-// A bar for queue, or false when the payload is refused.
-bool queue_bar(std::span<const std::uint8_t> body, PushQueue<records::RtMinOrDayData>& queue, Signal signal) {
-    std::optional<records::RtMinOrDayData> bar = decode_pushed(messages::RT_BAR, body, convert_rt_bar);
-    if (!bar) return false;
-    queue_with_signal(queue, std::move(*bar), signal);
+// Decodes the payload (within its frame only), converts it (convert gives
+// the element, or nothing for a record it refuses) and queues the element
+// with its signal; false when the payload is refused.
+template <class M, class T, class Convert>
+bool queue_pushed(const wire::TableOf<M>& table, std::span<const std::uint8_t> body, Convert convert,
+                  PushQueue<T>& queue, Signal signal) {
+    M message{};
+    if (wire::merge(table, message, body)) return false;
+    std::optional<T> element = convert(std::move(message));
+    if (!element) return false;
+    queue_with_signal(queue, std::move(*element), signal);
     return true;
 }
 
@@ -53,9 +50,23 @@ void dispatch_pushed_message(std::string name, std::span<const std::uint8_t> bod
     try {
         // One log site per kind of message.
         if (name == "RtMinData") {
-            if (!queue_bar(body, queues.min_bars, Signal::MinBar)) HALVEX_LOG_INFO(BAD_PUSH_TEXT);
+            if (!queue_pushed(messages::RT_BAR, body, convert_rt_bar, queues.min_bars, Signal::MinBar)) {
+                HALVEX_LOG_INFO(BAD_PUSH_TEXT);
+            }
         } else if (name == "RtDayData") {
-            if (!queue_bar(body, queues.day_bars, Signal::DayBar)) HALVEX_LOG_INFO(BAD_PUSH_TEXT);
+            if (!queue_pushed(messages::RT_BAR, body, convert_rt_bar, queues.day_bars, Signal::DayBar)) {
+                HALVEX_LOG_INFO(BAD_PUSH_TEXT);
+            }
+        } else if (name == "OneOrderStatusChange") {
+            if (!queue_pushed(messages::ORDER_STATUS_CHANGE, body, convert_order_change, queues.order_changes,
+                              Signal::OrderChange)) {
+                HALVEX_LOG_INFO(BAD_PUSH_TEXT);
+            }
+        } else if (name == "OneAccountEquityChange") {
+            if (!queue_pushed(messages::ACCOUNT_EQUITY, body, convert_account_equity, queues.equities,
+                              Signal::Equity)) {
+                HALVEX_LOG_INFO(BAD_PUSH_TEXT);
+            }
         } else if (name == "NoticeUpdateTimeLine") {
             // The payload is not read.
             queues.signals.append(PushQueue<std::int32_t>::Entry(static_cast<std::int32_t>(Signal::TimeLine)));

@@ -14,6 +14,8 @@
 
 #include "core/push_queue.hpp"
 #include "core/records/market_data.hpp"
+#include "core/records/sim_accounts.hpp"
+#include "core/records/trading.hpp"
 
 namespace halvex::api {
 
@@ -30,6 +32,8 @@ struct PushQueues {
     PushQueue<std::int32_t> signals;
     PushQueue<records::RtMinOrDayData> min_bars;
     PushQueue<records::RtMinOrDayData> day_bars;
+    PushQueue<records::OrderChangeInfo> order_changes;
+    PushQueue<records::AccountEquityInfo> equities;
 };
 
 // The queues, created empty on first use; they live until the process ends.

@@ -12,6 +12,8 @@
 #include "core/frame.hpp"
 #include "core/runtime.hpp"
 #include "entity/market_classes.hpp"
+#include "entity/sim_account_classes.hpp"
+#include "entity/trading_classes.hpp"
 #include "entity/topic_classes.hpp"
 
 namespace halvex::api {
@@ -68,6 +70,10 @@ HALVEX_FUNCTION(get_mink_data) { return drain(push_queues().min_bars); }
 
 HALVEX_FUNCTION(get_dayk_data) { return drain(push_queues().day_bars); }
 
+HALVEX_FUNCTION(get_equity_list) { return drain(push_queues().equities); }
+
+HALVEX_FUNCTION(get_order_change_list) { return drain(push_queues().order_changes); }
+
 HALVEX_FUNCTION(get_signal) {
     // The codes are small integers the interpreter keeps made: nothing here fails.
     return py::int_result(push_queues().signals.pop().value_or(0));
@@ -76,13 +82,15 @@ HALVEX_FUNCTION(get_signal) {
 constinit const py::Entry TOPIC_CLASSES_ENTRIES[] = {&entity::SUBSCRIBE_TOPIC_INFO_CLASS, &entity::PUBLISH_INFO_CLASS};
 constinit const py::Group TOPIC_CLASSES_GROUP = TOPIC_CLASSES_ENTRIES;
 
-// No class: the pollers' record classes are built with their first object.
+// No class: PyRTMinOrDayData and PyOrderChangeInfo are built with their first
+// object, PyAccountEquityInfo is the simulated-account group's.
 constinit const py::Entry SUBSCRIBER_ENTRIES[] = {
     &subscribe_topic_function,
     &unsubscribe_topic_function,
     &get_mink_data_function,
     &get_dayk_data_function,
-    // get_equity_list, get_order_change_list
+    &get_equity_list_function,
+    &get_order_change_list_function,
     &get_signal_function,
 };
 constinit const py::Group SUBSCRIBER_GROUP = SUBSCRIBER_ENTRIES;

@@ -12,7 +12,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
-from hvx_peer import NO_REPLY, Fail, schema, services, service_message, topics, wire
+from hvx_peer import NO_REPLY, Fail, schema, services, service_message, sim_accounts, topics, wire
 from hvx_peer.session import ClientSession
 
 NOT_CONNECTED = "调用接口失败，尚未连接到HVX！"
@@ -22,6 +22,9 @@ BAD_PUSH = "解析 OrderStatusChange 数据出错"
 TRADING_DAYS = ("DataFetcher", "GetTradingDays")
 BARRIER = "h.get_trading_days('SZSE', '2024-01-02', '2024-01-03')"
 RtBar = schema.message("RtBar")
+AccountEquity = schema.message("AccountEquity")
+OrderStatusChange = schema.message("OrderStatusChange")
+EQUITY_DOUBLES = [f.name for f in AccountEquity.DESCRIPTOR.fields][4:]
 
 BAR_FIELDS = dict(datetime=1719538260000, code="rb2410", open=3501.5, high=3510.0, low=3499.0, close=3507.5,
                   settlement=3505.25, volume=1234.0, total_turnover=43251234.5, open_interest=98765.0)
@@ -64,12 +67,14 @@ def test_functions_and_empty_queues(session):
     s = session
     names = s.eval("[n for n in h.__all__ if n in ('subscribe_topic', 'unsubscribe_topic', 'get_mink_data', "
                    "'get_dayk_data', 'get_signal', 'get_equity_list', 'get_order_change_list')]")
-    assert names[:4] == ["subscribe_topic", "unsubscribe_topic", "get_mink_data", "get_dayk_data"]
-    assert names[-1] == "get_signal"
+    assert names == ["subscribe_topic", "unsubscribe_topic", "get_mink_data", "get_dayk_data", "get_equity_list",
+                     "get_order_change_list", "get_signal"]
     assert s.eval("[f.__text_signature__ for f in (h.subscribe_topic, h.unsubscribe_topic, h.get_signal, "
-                  "h.get_mink_data, h.get_dayk_data)]") == ["(topic, tag)", "(topic, tag)", "()", "()", "()"]
+                  "h.get_mink_data, h.get_dayk_data, h.get_equity_list, h.get_order_change_list)]") == \
+        ["(topic, tag)", "(topic, tag)", "()", "()", "()", "()", "()"]
     assert s.eval("[hasattr(h, n) for n in ('PyRTMinOrDayData', 'PyOrderChangeInfo')]") == [False, False]
     assert drain_all(s) == [[0] * 20, [], []]
+    assert s.eval("(h.get_order_change_list(), h.get_equity_list())") == [[], []]
     assert s.raises("h.get_signal(1)").type == "TypeError"
 
 
@@ -173,6 +178,32 @@ def test_bars_and_time_line_notices(peer, session):
         'settlement =0.0, volume =0.0, total_turnover =0.0, open_interest =0.0', "a", True]
 
 
+def test_order_changes_and_equity_changes(peer, session):
+    equity = AccountEquity(id=-9, name="模拟一号", account_type=5, user_id=2**62,
+                           **{n: i + 0.25 for i, n in enumerate(EQUITY_DOUBLES)})
+    assert peer.send_raw(b"".join([
+        push_frame("OneAccountEquityChange", equity),
+        push_frame("OneOrderStatusChange", OrderStatusChange(number_1=7, account_id=11, sys_id=22, client_id=33)),
+        push_frame("OneOrderStatusChange", b""),
+        push_frame("OneAccountEquityChange", b"", kind=5),  # account type 0, present by default
+        push_frame("OneOrderStatusChange", OrderStatusChange(account_id=-1, sys_id=2**63 - 1, client_id=-2**63)),
+    ]))
+    session.eval(BARRIER)
+    signals, changes, equities = session.eval(
+        "([h.get_signal() for _ in range(6)], h.get_order_change_list(), h.get_equity_list())")
+    assert signals == [4, 5, 5, 4, 5, 0]
+    change = {"__class__": "PyOrderChangeInfo", "account_id": 0, "sys_id": 0, "client_id": 0}
+    assert changes == [{**change, "account_id": 11, "sys_id": 22, "client_id": 33}, change,
+                       {**change, "account_id": -1, "sys_id": 2**63 - 1, "client_id": -2**63}]
+    blank = {"__class__": "PyAccountEquityInfo", "id": 0, "name": "", "account_type": 0, "user_id": 0,
+             **{n: 0.0 for n in EQUITY_DOUBLES}}
+    assert equities == [{**blank, "id": -9, "name": "模拟一号", "account_type": 5, "user_id": 2**62,
+                         **{n: i + 0.25 for i, n in enumerate(EQUITY_DOUBLES)}}, blank]
+    assert list(equities[0]) == list(blank) and list(changes[0]) == list(change)  # attribute order
+    assert session.eval("hasattr(h, 'PyOrderChangeInfo')") is False
+    assert session.eval("(h.get_order_change_list(), h.get_equity_list())") == [[], []]
+
+
 def bad_push_lines(peer):
     line = re.compile(r"\S+ \S+  INFO halvex (\S+) (\d+): (.*)\n")
     out = []
@@ -183,32 +214,37 @@ def bad_push_lines(peer):
     return out
 
 
-# Payloads each kind of data message refuses: a field of wire type 7, a text
-# running past the end of its frame, an unknown or negative market.
-REFUSED = [
-    ("wire type 7", b"\x08\x01\x3f\x00"),
-    ("text past the frame", b"\x1a\x05ab"),
-    ("varint cut short", b"\x08\x80"),
-    ("market 12", RtBar(market=12, code="x")),
-    ("market -1", RtBar(market=-1, code="x")),
-]
+# Payloads every kind of data message refuses (a field of wire type 7, a
+# text running past the end of its frame, a varint cut short), and records
+# that do not convert: a bar of an unknown or negative market, an equity
+# change of an unknown account type.
+REFUSED = [b"\x08\x01\x3f\x00", b"\x1a\x05ab", b"\x08\x80"]
+REFUSED_RECORDS = {
+    "RtMinData": [RtBar(market=12, code="x"), RtBar(market=-1, code="x")],
+    "RtDayData": [RtBar(market=12, code="x"), RtBar(market=-1, code="x")],
+    "OneOrderStatusChange": [],
+    "OneAccountEquityChange": [AccountEquity(account_type=6, id=1), AccountEquity(account_type=-1, id=1)],
+}
 
 
 def test_refused_pushes_are_logged_and_dropped(peer, session):
-    frames = [push_frame(name, payload) for name in ("RtMinData", "RtDayData") for _, payload in REFUSED]
+    frames = [(name, push_frame(name, payload)) for name, records in REFUSED_RECORDS.items()
+              for payload in REFUSED + records]
     # After each refused one a good one follows: nothing of the bad frame
     # spills into the next.
-    stream = b"".join(f + push_frame("RtDayData", RtBar(code="ok")) for f in frames)
+    stream = b"".join(f + push_frame("RtDayData", RtBar(code="ok")) for _, f in frames)
     signals, minutes, days = pushed(peer, session, stream)
     assert signals == [3] * len(frames) + [0] * (20 - len(frames))
     assert minutes == [] and days == [bar_record(market="", code="ok")] * len(frames)
+    assert session.eval("(h.get_order_change_list(), h.get_equity_list())") == [[], []]
     lines = peer.wait_for(lambda: (lambda got: got if len(got) >= len(frames) else None)(bad_push_lines(peer)),
                           what="log lines")
     assert len(lines) == len(frames)
     # One source site per kind of message.
-    sites = {name: {lines[i] for i in range(k * len(REFUSED), (k + 1) * len(REFUSED))}
-             for k, name in enumerate(("RtMinData", "RtDayData"))}
-    assert all(len(v) == 1 for v in sites.values()) and sites["RtMinData"] != sites["RtDayData"]
+    sites = {}
+    for (name, _), site in zip(frames, lines):
+        sites.setdefault(name, set()).add(site)
+    assert all(len(v) == 1 for v in sites.values()) and len({next(iter(v)) for v in sites.values()}) == 4
     assert all(f.startswith("src/") for (f, _), in sites.values())
 
 
@@ -300,6 +336,41 @@ def test_topics_of_the_bundled_terminal(make_peer):
         assert t.publish("RtMinData", 2) == 0
         assert s.raises("h.subscribe_topic('RtMinData', 'SZSE.999999')").args == ["未找到合约：SZSE.999999"]
         assert s.raises("h.subscribe_topic('Nope', '')").args == ["不支持的主题：Nope"]
+    finally:
+        s.close()
+
+
+def test_order_and_equity_changes_of_the_bundled_terminal(make_peer):
+    sim = sim_accounts.SimAccounts()
+    peer = make_peer(handlers=services.handlers(sim=sim))
+    t = topics.Topics(peer, sim=sim)
+    s = ClientSession(peer.dir)
+    try:
+        s.run("import halvex_core as h")
+        assert s.eval("h.subscribe_topic('OneOrderStatusChange', '20001')") is None
+        assert s.eval("h.subscribe_topic('OneAccountEquityChange', '')") is None
+        # A market buy fills at once; a limit far below stays pending, and its
+        # cancellation is a change too. An order of another account is pushed
+        # only to the subscription for every account.
+        filled = s.eval("h.insert_order(20001, 'SZSE.000001', 0.0, 100.0, 1, 2, 1)")
+        pending = s.eval("h.insert_order(20001, 'SZSE.000001', 9.0, 100.0, 1, 1, 1)")
+        s.eval(f"h.cancel_order(20001, {pending})")
+        s.eval("h.insert_order(20002, 'SHFE.rb2410', 0.0, 1.0, 1, 2, 1)")
+        signals, changes, equities = s.eval(
+            "([h.get_signal() for _ in range(12)], h.get_order_change_list(), h.get_equity_list())")
+        expected = [(name, m) for name, m in t.pushed]
+        assert signals[:len(expected)] == [5 if name == "OneOrderStatusChange" else 4 for name, _ in expected]
+        assert set(signals[len(expected):]) == {0}
+        assert [(c["account_id"], c["sys_id"]) for c in changes] == [
+            (m.account_id, m.sys_id) for name, m in expected if name == "OneOrderStatusChange"]
+        assert {c["account_id"] for c in changes} == {20001} and {c["sys_id"] for c in changes} >= {filled, pending}
+        assert [(e["id"], e["valid_cash"]) for e in equities] == [
+            (m.id, m.valid_cash) for name, m in expected if name == "OneAccountEquityChange"]
+        assert {e["id"] for e in equities} == {20001, 20002}
+        assert equities[-1] == s.eval("h.get_account_equity(20002)")
+        assert s.eval("h.unsubscribe_topic('OneAccountEquityChange', '')") is None
+        s.eval("h.insert_order(20002, 'SHFE.rb2410', 0.0, 1.0, 2, 2, 2)")
+        assert s.eval("(h.get_equity_list(), h.get_order_change_list())") == [[], []]
     finally:
         s.close()
 
