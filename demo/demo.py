@@ -3,8 +3,8 @@ that fetches ticks, bars, trading days, instrument records, a factor series and
 financial statements through halvex_core, creates a back-test task, logs to it,
 hands in an order analysis and fetches its performance report, does the same
 for a factor analysis, places an order on a simulated account, sees it filled
-and reads the position and equity it made, subscribes to pushed bars and drains
-them, then prints a short summary of what came back and of what the peer kept."""
+and reads the position and equity it made (also as pushed changes), subscribes
+to pushed bars and drains them, then prints a short summary of what came back and of what the peer kept."""
 
 import os
 import subprocess
@@ -14,7 +14,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "peer"))
 
-from hvx_peer import Peer, services, tasks, topics  # noqa: E402
+from hvx_peer import Peer, services, sim_accounts, tasks, topics  # noqa: E402
 
 CLIENT = r"""
 import datetime as dt
@@ -130,6 +130,8 @@ print("accounts      " + ", ".join(f"{a.id} {a.name}" for a in accounts))
 stock_account = accounts[0].id
 price = h.get_cur_rt_tick_data("SZSE.000001").last
 BUY, LIMIT, OPEN = 1, 1, 1   # the terminal's codes for order action, category and offset
+h.subscribe_topic("OneOrderStatusChange", str(stock_account))   # pushed: the account's order changes
+h.subscribe_topic("OneAccountEquityChange", str(stock_account))  # and its equity after each
 order_id = h.insert_order(stock_account, "SZSE.000001", round(price + 0.05, 2), 1000, BUY, LIMIT, OPEN)
 order = h.get_order_by_id(stock_account, order_id)
 print(f"order         {order_id}: buy {order.volume} {order.market}.{order.code} at {order.price:g}, "
@@ -140,6 +142,15 @@ for p in h.get_account_position(stock_account):
 equity = h.get_account_equity(stock_account)
 print(f"equity        {equity.name}: cash {equity.valid_cash:,.2f}, holdings {equity.stock_holding_value:,.2f}, "
       f"equity {equity.dynamic_equity:,.2f}, fees {equity.today_commission_fee:g}")
+changes = h.get_order_change_list()
+equities = h.get_equity_list()
+print(f"pushed        {len(changes)} order changes (order {', '.join(str(c.sys_id) for c in changes)}), "
+      f"{len(equities)} equity updates (last cash {equities[-1].valid_cash:,.2f})" if equities else
+      f"pushed        {len(changes)} order changes, no equity update")
+h.unsubscribe_topic("OneOrderStatusChange", str(stock_account))
+h.unsubscribe_topic("OneAccountEquityChange", str(stock_account))
+while h.get_signal() != 0:   # the order and equity signals; the bar signals come next
+    pass
 h.subscribe_topic("RtMinData", "SZSE.000001")
 h.subscribe_topic("RtDayData", "SHFE.rb2405")
 h.get_trading_days("szse", "2024-06-03", "2024-06-07")  # its reply comes after the pushes
@@ -156,9 +167,10 @@ h.unsubscribe_topic("RtDayData", "SHFE.rb2405")
 
 def main() -> int:
     task_store = tasks.TaskStore()
+    sim = sim_accounts.SimAccounts()
     with tempfile.TemporaryDirectory(prefix="hvx-demo-") as pipe_dir:
-        with Peer(pipe_dir, handlers=services.handlers(task_store=task_store)) as peer:
-            topics.Topics(peer)
+        with Peer(pipe_dir, handlers=services.handlers(task_store=task_store, sim=sim)) as peer:
+            topics.Topics(peer, sim)
             env = dict(os.environ, HVX_PIPE_DIR=pipe_dir)
             rc = subprocess.run([sys.executable, "-c", CLIENT], env=env).returncode
             calls = len(peer.calls())

@@ -8,7 +8,7 @@ import signal
 import sys
 import threading
 
-from hvx_peer import defaults, topics, wire
+from hvx_peer import defaults, sim_accounts, topics, wire
 from hvx_peer.peer import Peer
 
 
@@ -19,8 +19,9 @@ def main(argv: list[str] | None = None) -> int:
     args = parser.parse_args(argv)
 
     os.makedirs(args.dir, mode=0o700, exist_ok=True)
-    peer = Peer(args.dir, handlers=defaults.default_handlers(), default_handler=defaults.default_handler())
-    topics.Topics(peer)
+    sim = sim_accounts.SimAccounts()
+    peer = Peer(args.dir, handlers=defaults.default_handlers(sim), default_handler=defaults.default_handler())
+    topics.Topics(peer, sim)
     if args.verbose:
         peer.observers.append(lambda f: print(f"hvx_peer: {f!r}", file=sys.stderr, flush=True))
     stop = threading.Event()

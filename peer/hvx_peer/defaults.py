@@ -3,12 +3,13 @@
 
 from __future__ import annotations
 
-from hvx_peer import services
+from hvx_peer import services, sim_accounts
 
 
-def default_handlers() -> dict:
-    """{(service, method): handler} for `python -m hvx_peer`."""
-    return services.handlers()
+def default_handlers(sim: sim_accounts.SimAccounts | None = None) -> dict:
+    """{(service, method): handler} for `python -m hvx_peer`; sim, when given,
+    holds the simulated accounts (so that topics can listen to them)."""
+    return services.handlers(sim=sim)
 
 
 def default_handler():
