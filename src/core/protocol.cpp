@@ -40,19 +40,10 @@ constexpr wire::Field STATUS_FIELDS[] = {
     wire::field<&Status::err_msg>(2, wire::ALWAYS),
 };
 
-constexpr wire::Field SUBSCRIBE_TOPIC_INFO_FIELDS[] = {
-    wire::field<&SubscribeTopicInfo::conn_id>(1),
-    wire::field<&SubscribeTopicInfo::service_id>(2),
-    wire::field<&SubscribeTopicInfo::topic>(3),
-    wire::field<&SubscribeTopicInfo::tag>(4),
-};
-
 }  // namespace
 
 constexpr wire::TableOf<ServiceMessage> SERVICE_MESSAGE_TABLE = wire::table<ServiceMessage>(SERVICE_MESSAGE_FIELDS);
 constexpr wire::TableOf<Status> STATUS_TABLE = wire::table<Status>(STATUS_FIELDS);
-constexpr wire::TableOf<SubscribeTopicInfo> SUBSCRIBE_TOPIC_INFO_TABLE =
-    wire::table<SubscribeTopicInfo>(SUBSCRIBE_TOPIC_INFO_FIELDS);
 
 // ---- writing ----------------------------------------------------------------
 

@@ -15,7 +15,6 @@
 #include <string>
 #include <utility>
 #include <variant>
-#include <vector>
 
 #include "wire/engine.hpp"
 
@@ -85,19 +84,10 @@ struct ServiceMessage {
     std::optional<std::string> message_name;  // of a pushed message, e.g. "RtMinData"
 };
 
-struct SubscribeTopicInfo {
-    std::int64_t conn_id = 0;
-    std::int64_t service_id = 0;
-    std::string topic;
-    std::vector<std::string> tag;  // every element written, the empty text too
-    std::uint32_t cached_size = 0;
-};
-
 extern const wire::TableOf<RequestHeader> REQUEST_HEADER_TABLE;
 extern const wire::TableOf<ServiceRoute> SERVICE_ROUTE_TABLE;
 extern const wire::TableOf<ServiceMessage> SERVICE_MESSAGE_TABLE;
 extern const wire::TableOf<Status> STATUS_TABLE;
-extern const wire::TableOf<SubscribeTopicInfo> SUBSCRIBE_TOPIC_INFO_TABLE;
 
 // ---- writing ----------------------------------------------------------------
 // Size operations fill the record's cached size, which the write operation

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/protocol.hpp"
+#include "messages/topic.hpp"
 #include "wire_bytes.hpp"
 
 namespace halvex {
@@ -58,14 +59,14 @@ TEST(ProtocolWrite, StatusWritesBothFieldsAlways) {
 }
 
 TEST(ProtocolWrite, SubscribeTopicInfo) {
-    SubscribeTopicInfo info;
+    messages::SubscribeTopicInfo info;
     info.service_id = 1;
     info.topic = "RtMinData";
     info.tag = {""};
-    EXPECT_EQ(wire::compute_size(SUBSCRIBE_TOPIC_INFO_TABLE, info), 15u);
+    EXPECT_EQ(wire::compute_size(messages::SUBSCRIBE_TOPIC_INFO, info), 15u);
     EXPECT_EQ(to_hex(written(
-                  info, [](SubscribeTopicInfo& i) { return wire::compute_size(SUBSCRIBE_TOPIC_INFO_TABLE, i); },
-                  [](const SubscribeTopicInfo& i, wire::Writer& w) { (void)wire::write(SUBSCRIBE_TOPIC_INFO_TABLE, i, w); })),
+                  info, [](messages::SubscribeTopicInfo& i) { return wire::compute_size(messages::SUBSCRIBE_TOPIC_INFO, i); },
+                  [](const messages::SubscribeTopicInfo& i, wire::Writer& w) { (void)wire::write(messages::SUBSCRIBE_TOPIC_INFO, i, w); })),
               to_hex(hex("10 01 1A 09") + text("RtMinData") + hex("22 00")));
 }
 
