@@ -7,6 +7,7 @@ import os
 import pytest
 
 from hvx_peer import NO_REPLY, Reply, schema, status_section, wire
+from peer_session import peer_session
 
 NOT_CONNECTED = "调用接口失败，尚未连接到HVX！"
 TRADING_DAYS = ("DataFetcher", "GetTradingDays")
@@ -122,15 +123,8 @@ REPLIES = [
 
 @pytest.fixture(scope="module")
 def session(tmp_path_factory):
-    from hvx_peer import Peer
-    from hvx_peer.session import ClientSession
-    peer = Peer(tmp_path_factory.mktemp("peer")).start()
-    s = ClientSession(peer.dir)
-    s.run("import halvex_core as h")
-    peer.wait_connected()
-    yield peer, s
-    s.close()
-    peer.stop()
+    with peer_session(tmp_path_factory, clean=False) as peer_and_session:
+        yield peer_and_session
 
 
 @pytest.mark.parametrize("what,call,method,reply,expected", REPLIES, ids=[r[0] for r in REPLIES])

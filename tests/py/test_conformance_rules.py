@@ -6,9 +6,8 @@ list is expected."""
 
 import pytest
 
-from hvx_peer import Peer
 from hvx_peer.schema import message
-from hvx_peer.session import ClientSession
+from peer_session import peer_session
 
 OUT_OF_RANGE = "out of range integral type conversion attempted"
 TIME_CALL = "h.get_trading_time(['SZSE.000001'], '1m', {}, '2024-01-02', '2024-01-03')"
@@ -17,13 +16,8 @@ NO_NAME = "a reply record carries a market code that names no market"
 
 @pytest.fixture(scope="module")
 def session(tmp_path_factory):
-    peer = Peer(tmp_path_factory.mktemp("peer")).start()
-    s = ClientSession(peer.dir)
-    s.run("import halvex_core as h")
-    peer.wait_connected()
-    yield peer, s
-    s.close()
-    peer.stop()
+    with peer_session(tmp_path_factory, clean=False) as peer_and_session:
+        yield peer_and_session
 
 
 def stock(market):

@@ -11,6 +11,7 @@ import pytest
 from hvx_peer import Fail, Peer
 from hvx_peer.schema import message
 from hvx_peer.session import ClientSession
+from peer_session import peer_session
 
 MC = message("MarketCode")
 
@@ -43,14 +44,8 @@ class Env:
 
 @pytest.fixture(scope="module")
 def env(tmp_path_factory):
-    peer = Peer(tmp_path_factory.mktemp("peer")).start()
-    session = ClientSession(peer.dir)
-    session.run("import halvex_core as h")
-    peer.wait_connected()
-    yield Env(peer, session)
-    session.close()
-    peer.stop()
-    assert not peer.errors
+    with peer_session(tmp_path_factory) as (peer, session):
+        yield Env(peer, session)
 
 
 def body(message_name: str, /, **fields) -> bytes:

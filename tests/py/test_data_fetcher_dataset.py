@@ -8,22 +8,17 @@ from pathlib import Path
 
 import pytest
 
-from hvx_peer import Peer, services
 from hvx_peer import dataset as ds
-from hvx_peer.session import ClientSession
+from hvx_peer import services
+from peer_session import peer_session
 
 ROOT = Path(__file__).resolve().parents[2]
 
 
 @pytest.fixture(scope="module")
 def s(tmp_path_factory):
-    peer = Peer(tmp_path_factory.mktemp("market"), handlers=services.handlers()).start()
-    session = ClientSession(peer.dir)
-    session.run("import halvex_core as h")
-    yield session
-    session.close()
-    peer.stop()
-    assert not peer.errors
+    with peer_session(tmp_path_factory, "market", handlers=services.handlers(), connected=False) as (_, session):
+        yield session
 
 
 def test_calendar_bars_and_ticks_agree(s):

@@ -9,11 +9,11 @@ import pytest
 from test_data_fetcher import env, rec  # noqa: F401  (env: the scripted peer of those tests)
 
 import halvex_core as hc
-from hvx_peer import Peer, Reply, services, status_section, wire
+from hvx_peer import Reply, services, status_section, wire
 from hvx_peer import statements as st
 from hvx_peer.schema import fmt_data_fetcher as fmt
 from hvx_peer.schema import message
-from hvx_peer.session import ClientSession
+from peer_session import peer_session
 
 # function -> (method, row message, list message, record class)
 FUNCTIONS = {
@@ -224,13 +224,8 @@ def test_without_a_terminal_every_function_fails_at_once(run_client):
 
 @pytest.fixture(scope="module")
 def s(tmp_path_factory):
-    peer = Peer(tmp_path_factory.mktemp("statements"), handlers=services.handlers()).start()
-    session = ClientSession(peer.dir)
-    session.run("import halvex_core as h")
-    yield session
-    session.close()
-    peer.stop()
-    assert not peer.errors
+    with peer_session(tmp_path_factory, "statements", handlers=services.handlers(), connected=False) as (_, session):
+        yield session
 
 
 KIND = {"bs_pit": "balance_sheet", "cf_pit": "cash_flow", "ins_pit": "income_statement"}

@@ -16,10 +16,10 @@ from google.protobuf import json_format
 from test_data_fetcher import Env, env, rec  # noqa: F401  (env is the module's scripted peer)
 
 import halvex_core as hc
-from hvx_peer import Fail, Peer, services
+from hvx_peer import Fail, services
 from hvx_peer import sim_accounts as sa
 from hvx_peer.schema import message
-from hvx_peer.session import ClientSession
+from peer_session import peer_session
 
 if not hasattr(hc, "get_all_account"):
     pytest.skip("simulated-account functions not built yet", allow_module_level=True)
@@ -439,14 +439,8 @@ for call in (lambda: h.get_all_account(), lambda: h.get_account_equity(1), lambd
 @pytest.fixture(scope="module")
 def market(tmp_path_factory):
     sim = sa.SimAccounts()
-    peer = Peer(tmp_path_factory.mktemp("sim"), handlers=services.handlers(sim=sim)).start()
-    session = ClientSession(peer.dir)
-    session.run("import halvex_core as h")
-    peer.wait_connected()
-    yield sim, session
-    session.close()
-    peer.stop()
-    assert not peer.errors
+    with peer_session(tmp_path_factory, "sim", handlers=services.handlers(sim=sim)) as (_, session):
+        yield sim, session
 
 
 def test_an_order_is_filled_and_shows_in_position_and_equity(market):

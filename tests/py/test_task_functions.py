@@ -15,6 +15,7 @@ import pytest
 from hvx_peer import Fail, Peer, Reply, services, tasks, wire
 from hvx_peer.schema import message
 from hvx_peer.session import ClientSession
+from peer_session import peer_session
 
 M = message
 NOT_CONNECTED = "调用接口失败，尚未连接到HVX！"
@@ -72,15 +73,8 @@ def mc(market, code):
 
 @pytest.fixture(scope="module")
 def env(tmp_path_factory):
-    peer = Peer(tmp_path_factory.mktemp("peer")).start()
-    session = ClientSession(peer.dir)
-    session.run("import halvex_core as h")
-    session.run(SETUP)
-    peer.wait_connected()
-    yield Env(peer, session)
-    session.close()
-    peer.stop()
-    assert not peer.errors
+    with peer_session(tmp_path_factory, setup=SETUP) as (peer, session):
+        yield Env(peer, session)
 
 
 # ---- task creation and logs --------------------------------------------------------------
