@@ -33,6 +33,28 @@ def _tests_binary() -> Path | None:
     return max(found, key=lambda p: p.stat().st_mtime) if found else None
 
 
+def run_suite_against_peer(make_peer, suite: str, handlers: dict, built_before: str):
+    """Runs the C++ test suite's calls against a peer with these handlers and
+    checks that its one test passed; returns the peer (skips without a C++
+    test binary that has the suite)."""
+    binary = _tests_binary()
+    if binary is None or not binary.exists():
+        pytest.skip("no C++ test binary built (build/*/halvex_tests or $HALVEX_TESTS_BIN)")
+    listed = subprocess.run([str(binary), "--gtest_list_tests", f"--gtest_filter={suite}.*"],
+                            capture_output=True, text=True, timeout=60).stdout
+    if "EveryMethodYieldsThePeersReply" not in listed:
+        pytest.skip(f"{binary} was built before {built_before}; rebuild it")
+    peer = make_peer(handlers=handlers)
+    env = dict(os.environ, HVX_PIPE_DIR=peer.dir, HALVEX_PEER_CALLS="1")
+    run = subprocess.run([str(binary), f"--gtest_filter={suite}.*", "--gtest_brief=1"], env=env,
+                         capture_output=True, text=True, encoding="utf-8", errors="replace", timeout=120)
+    report = f"--- stdout\n{run.stdout}--- stderr\n{run.stderr}"
+    assert run.returncode == 0, report
+    assert "[  PASSED  ] 1 test" in run.stdout and "SKIPPED" not in run.stdout, report
+    assert peer.errors == []
+    return peer
+
+
 def mc(market=None, code=None):
     m = M("MarketCode")()
     if market is not None:
@@ -190,22 +212,7 @@ HANDLERS = {
 
 
 def test_every_call_reaches_the_peer_and_yields_its_reply(make_peer):
-    binary = _tests_binary()
-    if binary is None or not binary.exists():
-        pytest.skip("no C++ test binary built (build/*/halvex_tests or $HALVEX_TESTS_BIN)")
-    listed = subprocess.run([str(binary), "--gtest_list_tests", "--gtest_filter=CallsAgainstPeer.*"],
-                            capture_output=True, text=True, timeout=60).stdout
-    if "EveryMethodYieldsThePeersReply" not in listed:
-        pytest.skip(f"{binary} was built before the calls; rebuild it")
-    peer = make_peer(handlers=HANDLERS)
-    env = dict(os.environ, HVX_PIPE_DIR=peer.dir, HALVEX_PEER_CALLS="1")
-    run = subprocess.run([str(binary), "--gtest_filter=CallsAgainstPeer.*", "--gtest_brief=1"], env=env,
-                         capture_output=True, text=True, encoding="utf-8", errors="replace", timeout=120)
-    report = f"--- stdout\n{run.stdout}--- stderr\n{run.stderr}"
-    assert run.returncode == 0, report
-    assert "[  PASSED  ] 1 test" in run.stdout and "SKIPPED" not in run.stdout, report
-    assert peer.errors == []
-
+    peer = run_suite_against_peer(make_peer, "CallsAgainstPeer", HANDLERS, "the calls")
     calls = peer.calls()
     assert [(f.service, f.method) for f in calls] == [(s, m) for s, m, _ in EXPECTED]
     assert len({f.id for f in calls}) == len(calls)

@@ -6,11 +6,7 @@ protobuf's encoding of the expected request."""
 
 from __future__ import annotations
 
-import os
-import subprocess
-
-import pytest
-from test_calls_peer import _tests_binary
+from test_calls_peer import run_suite_against_peer
 
 from hvx_peer import schema, wire
 
@@ -44,22 +40,8 @@ CALLS = [
 
 
 def test_every_call_reaches_the_peer_and_yields_its_reply(make_peer):
-    binary = _tests_binary()
-    if binary is None or not binary.exists():
-        pytest.skip("no C++ test binary built (build/*/halvex_tests or $HALVEX_TESTS_BIN)")
-    listed = subprocess.run([str(binary), "--gtest_list_tests", "--gtest_filter=SimCallsAgainstPeer.*"],
-                            capture_output=True, text=True, timeout=60).stdout
-    if "EveryMethodYieldsThePeersReply" not in listed:
-        pytest.skip(f"{binary} was built before the simulated-account calls; rebuild it")
-    peer = make_peer(handlers={(SERVICE, m): reply for m, _, reply in CALLS})
-    env = dict(os.environ, HVX_PIPE_DIR=peer.dir, HALVEX_PEER_CALLS="1")
-    run = subprocess.run([str(binary), "--gtest_filter=SimCallsAgainstPeer.*", "--gtest_brief=1"], env=env,
-                         capture_output=True, text=True, encoding="utf-8", errors="replace", timeout=120)
-    report = f"--- stdout\n{run.stdout}--- stderr\n{run.stderr}"
-    assert run.returncode == 0, report
-    assert "[  PASSED  ] 1 test" in run.stdout and "SKIPPED" not in run.stdout, report
-    assert peer.errors == []
-
+    peer = run_suite_against_peer(make_peer, "SimCallsAgainstPeer", {(SERVICE, m): reply for m, _, reply in CALLS},
+                                  "the simulated-account calls")
     calls = peer.calls()
     assert [(f.service, f.method) for f in calls] == [(SERVICE, m) for m, _, _ in CALLS]
     for f, (method, request, _) in zip(calls, CALLS):
