@@ -9,6 +9,7 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,8 @@
 #include "core/link.hpp"
 #include "core/pending_calls.hpp"
 #include "core/pipe_writer.hpp"
+#include "core/protocol.hpp"
+#include "core/reply_slot.hpp"
 #include "core/runtime.hpp"
 #include "test_link_support.hpp"
 
@@ -94,5 +97,33 @@ inline Bytes status_then(std::int32_t code, const std::string& msg, const Bytes&
     return test::status_section(code, msg) + rest;
 }
 inline Bytes ok_then(const Bytes& section) { return status_then(0, "", section); }
+
+// The header section as the terminal expects it, built by hand: 0x08, the
+// length, then service, version and method as tag, length and bytes.
+inline Bytes header_section(std::string_view service, std::string_view method) {
+    std::string fields;
+    auto put = [&](char tag, std::string_view s) {
+        fields += tag;
+        fields += static_cast<char>(s.size());
+        fields += s;
+    };
+    put(0x12, service);
+    put(0x1A, "0.0.1");
+    put(0x22, method);
+    return test::prefixed(Bytes(fields.begin(), fields.end()));
+}
+
+inline std::string failed(const Status& s) { return "failed " + std::to_string(s.err_code) + " " + s.err_msg; }
+
+// Results as short texts, so that a table row can say what it expects.
+template <class M, class F>
+std::string shown(const Reply<M>& r, F show) {
+    if (!r.ok()) return failed(r.status);
+    if (r.body == nullptr) return "no body";
+    std::ostringstream out;
+    show(*r.body, out);
+    return out.str();
+}
+inline std::string shown(const Status& s) { return s.ok() ? "ok" : failed(s); }
 
 }  // namespace halvex::calls_test

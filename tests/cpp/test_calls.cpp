@@ -35,34 +35,6 @@ static_assert(!std::is_invocable_v<const BodylessCall&, TradingDaysRequest&>);
 static_assert(!std::is_invocable_v<const decltype(call_get_trading_days)&, KdataRequest&>);
 static_assert(std::is_invocable_v<const decltype(call_get_trading_days)&, TradingDaysRequest&>);
 
-// The header section as the terminal expects it, built by hand: 0x08, the
-// length, then service, version and method as tag, length and bytes.
-Bytes header_section(std::string_view service, std::string_view method) {
-    Bytes fields;
-    auto put = [&](std::uint8_t tag, std::string_view s) {
-        fields.push_back(tag);
-        fields.push_back(static_cast<std::uint8_t>(s.size()));
-        fields.insert(fields.end(), s.begin(), s.end());
-    };
-    put(0x12, service);
-    put(0x1A, "0.0.1");
-    put(0x22, method);
-    return prefixed(fields);
-}
-
-std::string failed(const Status& s) { return "failed " + std::to_string(s.err_code) + " " + s.err_msg; }
-
-// Results as short texts, so that a table row can say what it expects.
-template <class M, class F>
-std::string shown(const Reply<M>& r, F show) {
-    if (!r.ok()) return failed(r.status);
-    if (r.body == nullptr) return "no body";
-    std::ostringstream out;
-    show(*r.body, out);
-    return out.str();
-}
-std::string shown(const Status& s) { return s.ok() ? "ok" : failed(s); }
-
 std::string join(const std::vector<std::int32_t>& v) {
     std::string out;
     for (std::size_t i = 0; i < v.size(); ++i) {

@@ -21,25 +21,7 @@ using namespace halvex::calls;
 using namespace halvex::messages;
 using test::prefixed;
 
-Bytes header_section(std::string_view method) {
-    Bytes fields = hex("12 17") + text("PersonSimAccountService") + hex("1A 05") + text("0.0.1");
-    fields.push_back(0x22);
-    fields.push_back(static_cast<std::uint8_t>(method.size()));
-    fields = fields + text(method);
-    return prefixed(fields);
-}
-
-std::string failed(const Status& s) { return "failed " + std::to_string(s.err_code) + " " + s.err_msg; }
-
-template <class M, class F>
-std::string shown(const Reply<M>& r, F show) {
-    if (!r.ok()) return failed(r.status);
-    if (r.body == nullptr) return "no body";
-    std::ostringstream out;
-    show(*r.body, out);
-    return out.str();
-}
-std::string shown(const Status& s) { return s.ok() ? "ok" : failed(s); }
+Bytes header_section(std::string_view method) { return calls_test::header_section("PersonSimAccountService", method); }
 
 AccountQueryRequest query(std::int64_t account, std::uint8_t order_status) {
     AccountQueryRequest r;
