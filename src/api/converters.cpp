@@ -228,11 +228,9 @@ std::int32_t code_value(std::uint8_t code, std::uint8_t count, const char* recor
 }
 
 std::string domestic_market_name(DomesticMarket market, const char* record) {
-    const auto v = static_cast<std::uint8_t>(market);
-    if (v >= DOMESTIC_MARKET_COUNT) {
-        internal_error(std::string(record) + ".market: the reply's code is outside its range");
-    }
-    return market_name(static_cast<Market>(v));
+    const std::optional<std::string_view> text = market_text(market);
+    if (!text) internal_error(std::string(record) + ".market: the reply's code is outside its range");
+    return std::string(*text);
 }
 
 }  // namespace

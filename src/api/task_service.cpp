@@ -234,10 +234,7 @@ HALVEX_FUNCTION(analysis_factor, std::int64_t task_id, records::FactorTaskParams
 // report's parameters (the class of the analysis request) and the roots.
 
 // A domestic market's lower-case name; "" for none and for the absent state.
-std::string domestic_market_name(DomesticMarket market) {
-    if (market == DomesticMarket::Absent) return {};
-    return market_name(static_cast<Market>(market));
-}
+std::string domestic_market_name(DomesticMarket market) { return std::string(market_text(market).value_or("")); }
 
 records::PRHoldInfo convert_hold_info(messages::HoldInfo&& h) {
     return {

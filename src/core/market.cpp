@@ -88,6 +88,12 @@ DomesticMarket domestic_market_of(Market market) noexcept {
     return v < DOMESTIC_MARKET_COUNT ? static_cast<DomesticMarket>(v) : DomesticMarket::Absent;
 }
 
+std::optional<std::string_view> market_text(DomesticMarket market) noexcept {
+    const auto v = static_cast<std::uint8_t>(market);
+    if (v >= DOMESTIC_MARKET_COUNT) return std::nullopt;
+    return market_text(static_cast<Market>(v));
+}
+
 InstrumentId split_order_book_id(std::string_view text) {
     const std::size_t point = text.find('.');
     if (point == std::string_view::npos) {

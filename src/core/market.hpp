@@ -72,6 +72,9 @@ std::string market_name(Market market);
 // The same market among the domestic ones; the overseas markets and INDX are
 // absent.
 DomesticMarket domestic_market_of(Market market) noexcept;
+// The lower-case name of a domestic market ("" for None); the absent state,
+// and any value past it, has no text form (never an overseas market's).
+std::optional<std::string_view> market_text(DomesticMarket market) noexcept;
 
 // A parsed order_book_id "<market>.<code>".
 struct InstrumentId {

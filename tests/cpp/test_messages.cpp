@@ -50,6 +50,12 @@ TEST(MarketTexts, ExchangeTextAndDomesticMarkets) {
     EXPECT_EQ(domestic_market_of(Market::NASDAQ), DomesticMarket::Absent);
     EXPECT_EQ(domestic_market_of(Market::AMEX), DomesticMarket::Absent);
     EXPECT_EQ(domestic_market_of(MARKET_ABSENT), DomesticMarket::Absent);
+    // A domestic market's text is that of the same market; from the absent
+    // state on there is none, never the overseas market of the same value.
+    EXPECT_EQ(market_text(DomesticMarket::None), "");
+    EXPECT_EQ(market_text(DomesticMarket::GFEX), "gfex");
+    EXPECT_EQ(market_text(DomesticMarket::Absent), std::nullopt);
+    EXPECT_EQ(market_text(static_cast<DomesticMarket>(10)), std::nullopt);
 }
 
 TEST(MarketTexts, FrequencyAndPeriodUpperCaseLikeMarkets) {
