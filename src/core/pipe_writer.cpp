@@ -28,7 +28,9 @@ struct PipeWriter::Slot {
 
 namespace {
 
+#if defined(_WIN32)
 void close_later(std::shared_ptr<PipeWriter::Slot> slot);
+#endif
 
 // Runs a finished write's callback. By then the lock has passed to the next
 // writer, whose write starts after this returns: a callback that throws
@@ -51,7 +53,7 @@ void PipeWriter::install(PipeStream pipe) {
         std::lock_guard<std::mutex> guard(mutex_);
         old = std::exchange(slot_, std::move(fresh));
     }
-    if (old) close_later(std::move(old));
+    if (old) retire(std::move(old));
 }
 
 void PipeWriter::clear() {
@@ -60,7 +62,7 @@ void PipeWriter::clear() {
         std::lock_guard<std::mutex> guard(mutex_);
         old = std::move(slot_);
     }
-    if (old) close_later(std::move(old));
+    if (old) retire(std::move(old));
 }
 
 void PipeWriter::on_broken(std::function<void()> hook) {
@@ -88,10 +90,26 @@ void PipeWriter::break_off(const std::shared_ptr<Slot>& slot) noexcept {
     } catch (...) {
     }
     try {
-        close_later(slot);
+        retire(slot);
     } catch (...) {
     }
 }
+
+#if defined(_WIN32)
+// A pending overlapped write is cancelled by the close itself, and every
+// write runs on the strand: the close is queued there.
+void PipeWriter::retire(std::shared_ptr<Slot> old) { close_later(std::move(old)); }
+#else
+// A write may be in progress on the pipe, on the strand or on a writer's own
+// thread: the shutdown ends it (its bytes stop, it fails), and the close
+// waits in line for the lock like a write, so that it never runs beside one.
+void PipeWriter::retire(std::shared_ptr<Slot> old) {
+    shutdown_pipe(old->stream);
+    Job job{};
+    job.closing = std::move(old);
+    enqueue(std::move(job));
+}
+#endif
 
 bool PipeWriter::connected() const {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -126,6 +144,28 @@ void PipeWriter::enqueue(Job job) {
 }
 
 bool PipeWriter::write(std::span<const std::uint8_t> bytes) {
+#if !defined(_WIN32)
+    // The lock free: taken, and the frame written from this thread.
+    std::shared_ptr<Slot> slot;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (!locked_) {
+            if (!slot_) return false;
+            locked_ = true;
+            slot = slot_;
+        }
+    }
+    if (slot) {
+        // As on the runtime: a frame that broke off part-way ends the link
+        // before the lock passes on.
+        const std::size_t sent = write_blocking(slot->stream, bytes);
+        const bool ok = sent == bytes.size();
+        if (!ok && sent > 0) break_off(slot);
+        slot.reset();
+        if (std::optional<Job> next = release()) run(std::move(*next));
+        return ok;
+    }
+#endif
     std::mutex m;
     std::condition_variable cv;
     bool finished = false;
@@ -159,6 +199,15 @@ std::optional<PipeWriter::Job> PipeWriter::release() {
 // writers meeting an empty slot is walked here in a loop, not by recursion.
 void PipeWriter::run(Job job) {
     for (;;) {
+        if (job.closing) {
+            // No write is in progress on it while the lock is held.
+            close_pipe(job.closing->stream);
+            job.closing.reset();
+            std::optional<Job> next = release();
+            if (!next) return;
+            job = std::move(*next);
+            continue;
+        }
         std::shared_ptr<Slot> slot;
         {
             std::lock_guard<std::mutex> guard(mutex_);
@@ -198,6 +247,7 @@ void PipeWriter::run(Job job) {
     }
 }
 
+#if defined(_WIN32)
 namespace {
 
 void close_later(std::shared_ptr<PipeWriter::Slot> slot) {
@@ -206,6 +256,7 @@ void close_later(std::shared_ptr<PipeWriter::Slot> slot) {
 }
 
 }  // namespace
+#endif
 
 PipeWriter& pipe_writer() {
     static PipeWriter* PIPE_WRITER = new PipeWriter();  // lives until the process ends

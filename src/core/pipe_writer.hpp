@@ -6,6 +6,14 @@
 // interleave and frames leave in the order their writers asked. The lock is
 // the only lock of ours held across a wait; the mutex inside only guards the
 // queue and the slot for a moment and is never held while bytes move.
+//
+// A blocking writer that finds the lock free writes on its own thread (a call
+// then needs no runtime thread to send its frame); one that has to queue, and
+// every asynchronous writer, is written from the runtime. A pipe that leaves
+// the slot is shut down at once, which ends a write stuck on it, and closed
+// only once the lock comes to it, so that no write is ever in progress on a
+// closed pipe. On Windows, where a named pipe cannot be shut down under a
+// writer, every write runs on the runtime and the close cancels it.
 #pragma once
 
 #include <cstdint>
@@ -62,11 +70,14 @@ private:
         std::span<const std::uint8_t> bytes;
         std::optional<Frame> owned;
         Done done;
+        std::shared_ptr<Slot> closing;  // set: not a write, the close of this pipe
     };
 
     // Takes the lock for job, or queues it behind the writers already waiting.
     void enqueue(Job job);
     void run(Job job);
+    // What becomes of a pipe that has left the slot.
+    void retire(std::shared_ptr<Slot> old);
     // Hands the lock to the next writer in line, or frees it.
     std::optional<Job> release();
     // A write into slot broke off part-way: the end of the link.

@@ -50,8 +50,9 @@ void ReplySlot::complete(std::span<const std::uint8_t> payload) noexcept {
         done_ = true;
     }
     // Woken after the lock is released, so the waiter does not wake into a
-    // taken lock. The handler still holds its reference, so the slot is alive.
-    wake_.notify_all();
+    // taken lock; only the call's own thread ever waits on a slot. The handler
+    // still holds its reference, so the slot is alive.
+    wake_.notify_one();
 }
 
 ReplySlot::Taken ReplySlot::take_locked() {

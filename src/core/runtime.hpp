@@ -1,4 +1,4 @@
-// The two process-wide runtimes. RUNTIME (4 worker threads) runs the link
+// The two process-wide runtimes. RUNTIME (one worker thread) runs the link
 // task, reply handlers and the short failure tasks; CALL_RUNTIME is built on
 // first use and runs the log tasks. Neither is ever shut down: their threads
 // live until the process ends.
@@ -13,7 +13,13 @@ class io_context;
 
 namespace halvex {
 
-inline constexpr std::size_t RUNTIME_WORKERS = 4;
+// One worker: the link reads one frame at a time and routes it before the
+// next, and calls write their own frames, so a second worker would have
+// nothing to run in parallel; it would only be woken for each completion and
+// handed the next one, a switch between threads per step of every call. With
+// one, the thread that sees a reply arrive reads it, decodes it and wakes the
+// caller itself (measured: bench/small_calls.py, and bench/README.md).
+inline constexpr std::size_t RUNTIME_WORKERS = 1;
 
 class Runtime {
 public:

@@ -1,5 +1,6 @@
 #include "platform/pipe.hpp"
 
+#include <asio/buffer.hpp>
 #include <asio/error.hpp>
 
 #include <cstdint>
@@ -266,5 +267,23 @@ void close_pipe(PipeStream& pipe) noexcept {
     asio::error_code ec;
     pipe.close(ec);
 }
+
+#if !defined(_WIN32)
+std::size_t write_blocking(PipeStream& pipe, std::span<const std::uint8_t> bytes) noexcept {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        asio::error_code ec;
+        done += pipe.write_some(asio::buffer(bytes.data() + done, bytes.size() - done), ec);
+        if (ec == asio::error::interrupted) continue;
+        if (ec) break;
+    }
+    return done;
+}
+
+void shutdown_pipe(PipeStream& pipe) noexcept {
+    asio::error_code ec;
+    pipe.shutdown(asio::socket_base::shutdown_both, ec);
+}
+#endif
 
 }  // namespace halvex

@@ -22,7 +22,10 @@
 #include <asio/local/stream_protocol.hpp>
 #endif
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -73,5 +76,16 @@ OpenedPipe open_pipe(asio::io_context& ctx, PipeName name) noexcept;
 // Closes the pipe; errors are dropped. Pending operations complete with
 // asio::error::operation_aborted.
 void close_pipe(PipeStream& pipe) noexcept;
+
+#if !defined(_WIN32)
+// Writes every byte from the calling thread, waiting on the pipe while it is
+// full; interrupted system calls are retried. Returns how many bytes went
+// out: all of them unless an error stopped the write.
+std::size_t write_blocking(PipeStream& pipe, std::span<const std::uint8_t> bytes) noexcept;
+
+// Shuts both directions down, so that a write in progress on another thread
+// fails at once; the pipe stays open until closed. Errors are dropped.
+void shutdown_pipe(PipeStream& pipe) noexcept;
+#endif
 
 }  // namespace halvex

@@ -405,30 +405,40 @@ TEST(PipeWriter, ACallbackThatThrowsKeepsNoLock) {
 
 #if !defined(_WIN32)
 TEST(LinkEnd, AWriteThatBreaksOffPartWayEndsTheLink) {
-    WiredLink link;
-    auto waiting = new_reply_slot();
-    register_pending_call(new_request_id(1), reply_handler(waiting));
-    link.start();
-    // The terminal reads nothing: a large frame stops part-way in the full
-    // pipe, a small one queues behind it; then the terminal's end goes.
-    Frame big = patterned(9, 32u << 20);
-    std::promise<bool> first;
-    link.writer.async_write(big.data(), [&](bool ok) { first.set_value(ok); });
-    Frame small = patterned(10, 10);
-    std::promise<bool> queued;
-    link.writer.async_write(small.data(), [&](bool ok) { queued.set_value(ok); });
-    auto first_result = first.get_future();
-    ASSERT_EQ(first_result.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
-    link.outgoing.close_terminal();
-    EXPECT_FALSE(first_result.get());
-    // Nothing follows a broken frame: the slot was emptied before the next
-    // writer got the lock.
-    EXPECT_FALSE(queued.get_future().get());
-    ASSERT_TRUE(link.ended_within(std::chrono::seconds(10)));
-    EXPECT_EQ(wait_status(*waiting).err_msg, "调用接口失败，和HVX断开连接！");
-    EXPECT_FALSE(link.writer.connected());
-    char byte;
-    EXPECT_EQ(::recv(link.incoming.terminal, &byte, 1, 0), 0);  // the read pipe was closed too
+    // Written by the runtime, and by a blocking writer from its own thread.
+    for (const bool own_thread : {false, true}) {
+        SCOPED_TRACE(own_thread ? "own thread" : "runtime");
+        WiredLink link;
+        auto waiting = new_reply_slot();
+        register_pending_call(new_request_id(1), reply_handler(waiting));
+        link.start();
+        // The terminal reads nothing: a large frame stops part-way in the full
+        // pipe, a small one queues behind it; then the terminal's end goes.
+        Frame big = patterned(9, 32u << 20);
+        std::promise<bool> first;
+        std::thread blocking;
+        if (own_thread) {
+            blocking = std::thread([&] { first.set_value(link.writer.write(big.data())); });
+        } else {
+            link.writer.async_write(big.data(), [&](bool ok) { first.set_value(ok); });
+        }
+        auto first_result = first.get_future();
+        EXPECT_EQ(first_result.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+        Frame small = patterned(10, 10);
+        std::promise<bool> queued;
+        link.writer.async_write(small.data(), [&](bool ok) { queued.set_value(ok); });
+        link.outgoing.close_terminal();
+        EXPECT_FALSE(first_result.get());
+        if (blocking.joinable()) blocking.join();
+        // Nothing follows a broken frame: the slot was emptied before the next
+        // writer got the lock.
+        EXPECT_FALSE(queued.get_future().get());
+        EXPECT_TRUE(link.ended_within(std::chrono::seconds(10)));
+        EXPECT_EQ(wait_status(*waiting).err_msg, "调用接口失败，和HVX断开连接！");
+        EXPECT_FALSE(link.writer.connected());
+        char byte;
+        EXPECT_EQ(::recv(link.incoming.terminal, &byte, 1, 0), 0);  // the read pipe was closed too
+    }
 }
 
 TEST(LinkEnd, AWriteRefusedBeforeItsFirstByteLeavesTheLinkUp) {
@@ -442,6 +452,46 @@ TEST(LinkEnd, AWriteRefusedBeforeItsFirstByteLeavesTheLinkUp) {
     EXPECT_TRUE(link.writer.connected());
 }
 
+// Where the pipe can be shut down under a writer (not Windows), a blocking
+// writer writes from its own thread.
+TEST(PipeWriter, ABlockingWriterWithTheLockFreeNeedsNoRuntimeThread) {
+    WiredWriter w{1};
+    // The runtime's only worker is held: the frame still goes out, from the
+    // writer's own thread.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    w.rt.spawn([released] { released.wait(); });
+    Frame f = patterned(5, 1000);
+    std::promise<bool> wrote;
+    std::thread writer([&] { wrote.set_value(w.writer.write(f.data())); });
+    auto result = wrote.get_future();
+    const bool in_time = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    release.set_value();
+    writer.join();
+    EXPECT_TRUE(in_time);
+    EXPECT_TRUE(result.get());
+    auto got = w.pipe.recv_frame();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_TRUE(whole(*got));
+}
+#endif
+
+TEST(PipeWriter, EmptyingTheSlotEndsABlockingWriteStuckOnAFullPipe) {
+    WiredWriter w{1};
+    Frame big = patterned(9, 32u << 20);
+    std::promise<bool> first;
+    std::thread writer([&] { first.set_value(w.writer.write(big.data())); });
+    auto first_result = first.get_future();
+    EXPECT_EQ(first_result.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    w.writer.clear();
+    EXPECT_FALSE(first_result.get());
+    writer.join();
+    EXPECT_FALSE(w.writer.connected());
+    Frame small = patterned(10, 10);
+    EXPECT_FALSE(w.writer.write(small.data()));
+}
+
+#if !defined(_WIN32)
 TEST(PipeWriter, SignalsDoNotBreakReadsOrWrites) {
     // EINTR and EAGAIN are retried: with signals arriving all the time, every
     // frame still crosses whole, both ways.

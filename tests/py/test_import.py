@@ -56,8 +56,8 @@ def probe(result) -> dict:
 def test_import_without_the_terminal(run_client):
     result = run_client(PROBE, timeout=30)
     facts = probe(result)
-    # The link runtime's 4 workers, and the call runtime's one per processor.
-    assert facts["new_threads"] == 4 + facts["cpus"]
+    # The link runtime's one worker, and the call runtime's one per processor.
+    assert facts["new_threads"] == 1 + facts["cpus"]
     assert facts["threads_at_end"] == facts["new_threads"]
     assert facts["all_head"] == ["PySubscribeTopicInfo", "PyPublishInfo", "PyStockInfo", "get_stock_info"]
     assert facts["missing"] == []
@@ -84,7 +84,7 @@ def test_import_with_the_terminal_connects_once(make_peer, start_client):
     result = client.wait(30)
     facts = probe(result)
     assert "连接 HVX 失败！" not in result.stderr
-    assert facts["new_threads"] == 4 + facts["cpus"]
+    assert facts["new_threads"] == 1 + facts["cpus"]
     assert facts["threads_at_end"] == facts["new_threads"]
     assert facts["typed_call"] == ["ok", [20240102]]
     assert facts["status_only_call"] == ["ok", None]
