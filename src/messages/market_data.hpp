@@ -178,10 +178,10 @@ struct TickData {
     double prev_settlement = 0.0;
     double limit_up = 0.0;
     double limit_down = 0.0;
-    std::vector<double> ask;
-    std::vector<double> bid;
-    std::vector<double> ask_vol;
-    std::vector<double> bid_vol;
+    wire::InlineDoubles ask;
+    wire::InlineDoubles bid;
+    wire::InlineDoubles ask_vol;
+    wire::InlineDoubles bid_vol;
     double settlement = 0.0;
     double value_21 = 0.0;
 };

@@ -62,6 +62,8 @@
 #include <utility>
 #include <vector>
 
+#include "wire/inline_doubles.hpp"
+
 namespace halvex::py {
 
 enum class FieldKind : std::uint8_t {
@@ -79,6 +81,7 @@ enum class FieldKind : std::uint8_t {
     TextList,
     Record,      // a nested record held by value
     RecordList,  // a list of records held by value
+    Float64InlineList,  // a list of float held as wire::InlineDoubles
 };
 
 // Type-erased life-cycle operations of one C++ value type.
@@ -217,6 +220,7 @@ constexpr FieldKind kind_of() {
     else if constexpr (std::is_same_v<T, std::string>) return FieldKind::Text;
     else if constexpr (std::is_same_v<T, std::optional<std::string>>) return FieldKind::OptionalText;
     else if constexpr (std::is_same_v<T, std::vector<double>>) return FieldKind::Float64List;
+    else if constexpr (std::is_same_v<T, wire::InlineDoubles>) return FieldKind::Float64InlineList;
     else if constexpr (std::is_same_v<T, std::vector<std::int32_t>>) return FieldKind::Int32List;
     else if constexpr (std::is_same_v<T, std::vector<std::vector<double>>>) return FieldKind::Float64ListList;
     else if constexpr (std::is_same_v<T, std::vector<std::string>>) return FieldKind::TextList;

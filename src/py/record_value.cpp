@@ -195,6 +195,12 @@ bool convert_from(const Field& f, PyObject* v, void* out) {
             return true;
         }
         case FieldKind::Float64List: return float64_list_from(v, as<std::vector<double>>(out));
+        case FieldKind::Float64InlineList: {
+            std::vector<double> values;
+            if (!float64_list_from(v, values)) return false;
+            as<wire::InlineDoubles>(out).assign(values.data(), values.data() + values.size());
+            return true;
+        }
         case FieldKind::Int32List: return list_from(v, as<std::vector<std::int32_t>>(out), int32_from);
         case FieldKind::Float64ListList:
             return list_from(v, as<std::vector<std::vector<double>>>(out), float64_list_from);
@@ -221,8 +227,8 @@ PyObject* text_to(const std::string& s) {
     return made(PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "replace"));
 }
 
-template <class T, class Make>
-PyObject* list_to(const std::vector<T>& values, Make&& make) {
+template <class List, class Make>
+PyObject* list_to(const List& values, Make&& make) {
     PyObject* list = made(PyList_New(static_cast<Py_ssize_t>(values.size())));
     if (list == nullptr) return nullptr;
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -272,6 +278,7 @@ PyObject* convert_to(const Field& f, const void* v, Nested nested) {
             return opt ? text_to(*opt) : Py_NewRef(Py_None);
         }
         case FieldKind::Float64List: return float64_list_to(as<std::vector<double>>(v));
+        case FieldKind::Float64InlineList: return list_to(as<wire::InlineDoubles>(v), float64_to);
         case FieldKind::Int32List:
             return list_to(as<std::vector<std::int32_t>>(v), [](std::int32_t n) { return made(PyLong_FromLong(n)); });
         case FieldKind::Float64ListList: return list_to(as<std::vector<std::vector<double>>>(v), float64_list_to);
@@ -299,8 +306,8 @@ PyObject* convert_to(const Field& f, const void* v, Nested nested) {
 // ---------------------------------------------------------------------------
 // Debug text
 
-template <class T, class Append>
-void append_list(std::string& out, const std::vector<T>& values, Append&& append) {
+template <class List, class Append>
+void append_list(std::string& out, const List& values, Append&& append) {
     out += '[';
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0) out += ", ";
@@ -324,6 +331,7 @@ void append_value(std::string& out, const Field& f, const void* v) {
         case FieldKind::Text: debug::append_text(out, as<std::string>(v)); return;
         case FieldKind::OptionalText: debug::append_optional_text(out, as<std::optional<std::string>>(v)); return;
         case FieldKind::Float64List: append_float64_list(out, as<std::vector<double>>(v)); return;
+        case FieldKind::Float64InlineList: append_list(out, as<wire::InlineDoubles>(v), append_float64); return;
         case FieldKind::Int32List:
             append_list(out, as<std::vector<std::int32_t>>(v),
                         [](std::string& o, std::int32_t n) { debug::append_int(o, n); });

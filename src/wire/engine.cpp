@@ -50,6 +50,18 @@ decltype(auto) by_type(Kind k, F&& f) {
     return f(std::type_identity<std::uint8_t>{});
 }
 
+// The container of a repeated value: a std::vector, or for a repeated double
+// declared over InlineDoubles, that.
+template <class T, class M, class F>
+decltype(auto) with_list(const Field& f, M* member, F&& fn) {
+    using Vector = std::conditional_t<std::is_const_v<M>, const std::vector<T>, std::vector<T>>;
+    if constexpr (std::is_same_v<T, double>) {
+        using Inline = std::conditional_t<std::is_const_v<M>, const InlineDoubles, InlineDoubles>;
+        if (f.flags & INLINE) return fn(*static_cast<Inline*>(member));
+    }
+    return fn(*static_cast<Vector*>(member));
+}
+
 WireType wire_type_of(Kind k) noexcept {
     switch (k) {
         case Kind::float32: return WireType::fixed32;
@@ -85,8 +97,9 @@ Values values_of(const Field& f, const void* member) noexcept {
                 if constexpr (std::is_same_v<T, bool>) {
                     return {};
                 } else {
-                    const auto& v = *static_cast<const std::vector<T>*>(member);
-                    return {reinterpret_cast<const std::uint8_t*>(v.data()), v.size(), sizeof(T)};
+                    return with_list<T>(f, member, [](const auto& v) -> Values {
+                        return {reinterpret_cast<const std::uint8_t*>(v.data()), v.size(), sizeof(T)};
+                    });
                 }
         }
         return {};
@@ -308,8 +321,8 @@ Error read_value(const Field& f, Reader& in, T& value) {
 // when the first value is cut short or the tag takes more than two bytes;
 // whatever follows the run (another tag, a value cut short, the same tag in a
 // longer form) is left to the loop.
-template <class T>
-bool read_fixed_run(std::vector<T>& list, std::uint32_t tag, Reader& in) {
+template <class T, class List>
+bool read_fixed_run(List& list, std::uint32_t tag, Reader& in) {
     static_assert(std::is_floating_point_v<T>);
     constexpr std::size_t width = sizeof(T);
     const TagBytes t = tag_bytes(tag);
@@ -340,14 +353,16 @@ Error read_scalar(const Field& f, std::uint32_t tag, void* m, Reader& in) {
         using T = typename decltype(t)::type;
         if (f.shape == Shape::repeated) {
             if constexpr (!std::is_same_v<T, bool>) {
-                auto& list = *static_cast<std::vector<T>*>(m);
-                if (list.empty()) list.reserve(1 + count_run(in, tag));
-                // The whole run at once: the same tag is the same field.
-                do {
-                    T value;
-                    if (auto e = read_value(f, in, value)) return e;
-                    list.push_back(std::move(value));
-                } while (in.take_tag(tag));
+                return with_list<T>(f, m, [&](auto& list) -> Error {
+                    if (list.empty()) list.reserve(1 + count_run(in, tag));
+                    // The whole run at once: the same tag is the same field.
+                    do {
+                        T value;
+                        if (auto e = read_value(f, in, value)) return e;
+                        list.push_back(std::move(value));
+                    } while (in.take_tag(tag));
+                    return OK;
+                });
             }
             return OK;
         }
@@ -376,21 +391,22 @@ Error read_packed(const Field& f, void* m, Reader& in) {
         if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> || std::is_same_v<T, std::uint8_t>) {
             return OK;  // never packed: not a repeated number
         } else {
-            auto& list = *static_cast<std::vector<T>*>(m);
             std::size_t count = 0;
             if constexpr (std::is_floating_point_v<T>) {
                 count = bytes.size() / sizeof(T);
             } else {
                 for (const std::uint8_t b : bytes) count += b < 0x80;  // one last byte per varint
             }
-            list.reserve(list.size() + count);
-            Reader values(bytes);
-            while (!values.at_end()) {
-                T value;
-                if (auto e = read_value(f, values, value)) return e;
-                list.push_back(value);
-            }
-            return OK;
+            return with_list<T>(f, m, [&](auto& list) -> Error {
+                list.reserve(list.size() + count);
+                Reader values(bytes);
+                while (!values.at_end()) {
+                    T value;
+                    if (auto e = read_value(f, values, value)) return e;
+                    list.push_back(value);
+                }
+                return OK;
+            });
         }
     });
 }
@@ -512,8 +528,9 @@ bool read_fast(const Field& f, std::uint32_t tag, void* m, Reader& in, Error& e)
     }
     if (f.shape == Shape::repeated) {
         e = OK;
-        if (f.kind == Kind::float64) return read_fixed_run(*static_cast<std::vector<double>*>(m), tag, in);
-        if (f.kind == Kind::float32) return read_fixed_run(*static_cast<std::vector<float>*>(m), tag, in);
+        if (f.kind == Kind::float64)
+            return with_list<double>(f, m, [&](auto& list) { return read_fixed_run<double>(list, tag, in); });
+        if (f.kind == Kind::float32) return read_fixed_run<float>(*static_cast<std::vector<float>*>(m), tag, in);
     }
     return false;
 }

@@ -26,6 +26,8 @@
 //                                                zeros and empty texts included;
 //                                                a packed run of numbers is read
 //                                                as the same values
+//   InlineDoubles                                a repeated double as above, held
+//                                                inline up to five values
 //   std::array<scalar, K>                        K consecutive singular fields
 //                                                numbered from the given number
 //                                                (statement items)
@@ -91,6 +93,7 @@
 #include <vector>
 
 #include "wire/error.hpp"
+#include "wire/inline_doubles.hpp"
 #include "wire/reader.hpp"
 #include "wire/writer.hpp"
 
@@ -123,6 +126,7 @@ enum Flags : std::uint8_t {
     NONE = 0,
     ALWAYS = 1,   // written even when zero / empty
     REPLACE = 2,  // nested record replaced whole, not merged
+    INLINE = 4,   // set by field(): a repeated double held as InlineDoubles, not a std::vector
 };
 constexpr Flags operator|(Flags a, Flags b) noexcept { return Flags(std::uint8_t(a) | std::uint8_t(b)); }
 
@@ -322,6 +326,10 @@ constexpr Field field(std::uint32_t number, Flags flags = NONE) {
         static_assert(detail::is_plain_v<V>, "optional field: scalar or text, or give the message table");
         f.kind = detail::plain_kind<V>();
         f.shape = Shape::optional;
+    } else if constexpr (std::is_same_v<T, InlineDoubles>) {
+        f.kind = Kind::float64;
+        f.shape = Shape::repeated;
+        f.flags = flags | INLINE;
     } else if constexpr (detail::vector_of<T>::value) {
         using V = typename detail::vector_of<T>::type;
         static_assert(detail::is_plain_v<V>, "repeated field: scalar or text, or give the message table");

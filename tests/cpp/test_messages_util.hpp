@@ -139,11 +139,19 @@ inline void dump(const wire::Table& t, void* record, const std::string& indent, 
                 }
                 case wire::Shape::repeated: {
                     if constexpr (!std::is_same_v<T, bool>) {
-                        const auto& list = *static_cast<std::vector<T>*>(m);
-                        if (list.empty()) break;
-                        std::string items;
-                        for (const T& v : list) items += (items.empty() ? "" : ", ") + value_text(v);
-                        out += head + ": [" + items + "]\n";
+                        auto show = [&](const auto& list) {
+                            if (list.empty()) return;
+                            std::string items;
+                            for (const T& v : list) items += (items.empty() ? "" : ", ") + value_text(v);
+                            out += head + ": [" + items + "]\n";
+                        };
+                        if constexpr (std::is_same_v<T, double>) {
+                            if (f.flags & wire::INLINE) {
+                                show(*static_cast<wire::InlineDoubles*>(m));
+                                break;
+                            }
+                        }
+                        show(*static_cast<std::vector<T>*>(m));
                     }
                     break;
                 }

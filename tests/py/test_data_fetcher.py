@@ -83,6 +83,19 @@ def test_get_tick_converts_every_tick_in_order(env):
     assert result[1]["datetime"] == 2 and result[1]["ask"] == [] and result[1]["num_trades"] == 0
 
 
+def test_get_tick_keeps_ladders_of_any_length(env):
+    # Five levels are held inside the record, more on the heap: every length
+    # comes back whole and in order, the lists of one tick independently.
+    ladders = dict(ask=[10.0 + i / 100 for i in range(12)], bid=[9.0 + i for i in range(6)], ask_vol=[],
+                   bid_vol=[1.0, 2.0, 3.0, 4.0, 5.0])
+    reply = message("TickDataList")(ticks=[message("TickData")(datetime=1, **ladders),
+                                           message("TickData")(datetime=2, ask=[1.5])])
+    result, _ = env.call("[t.to_dict() for t in h.get_tick('SZSE.000001', '2024-03-01', 0, 0)]", "GetTickData",
+                         reply)
+    assert {k: result[0][k] for k in ladders} == ladders
+    assert result[1]["ask"] == [1.5] and result[1]["bid"] == []
+
+
 def test_get_cur_rt_tick_data_returns_one_tick(env):
     result, sent = env.call("h.get_cur_rt_tick_data('SSE.600000')", "GetCurRtTickData",
                             message("TickData")(**TICK_FIELDS))

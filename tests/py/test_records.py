@@ -331,6 +331,17 @@ def test_setter_converts_before_it_borrows(write):
     assert t.ask == [0.0, 1.0]
 
 
+def test_depth_lists_grow_and_shrink_past_five_levels():
+    t = hc.PyTickData()
+    t.bid = range(8)
+    assert t.bid == [float(i) for i in range(8)]
+    assert "bid =[0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0]," in str(t)
+    copy = hc.PyTickData()
+    copy.bid = t.bid
+    t.bid = (2.5,)
+    assert (t.bid, copy.bid[-1], t.to_dict()["bid"]) == ([2.5], 7.0, [2.5])
+
+
 def test_failed_operations_leave_objects_free():
     t = hc.PyTickData()
     for bad in ("x", None, [1, "x"]):

@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "wire/inline_doubles.hpp"
+
 namespace halvex::records {
+
+// The prices or volumes of a tick's levels.
+using DepthList = wire::InlineDoubles;
 
 struct TickData {
     std::int64_t datetime = 0;
@@ -25,10 +30,11 @@ struct TickData {
     double prev_settlement = 0.0;
     double limit_up = 0.0;
     double limit_down = 0.0;
-    std::vector<double> ask;
-    std::vector<double> bid;
-    std::vector<double> ask_vol;
-    std::vector<double> bid_vol;
+    // Held inline up to five levels each.
+    DepthList ask;
+    DepthList bid;
+    DepthList ask_vol;
+    DepthList bid_vol;
     double settlement = 0.0;
 };
 
