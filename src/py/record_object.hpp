@@ -96,11 +96,23 @@ inline bool is_scalar(FieldKind kind) noexcept {
 // A new Python value of a scalar kind (as value_to_python makes it).
 PyObject* scalar_to_python(FieldKind kind, const void* value) noexcept;
 
+// Makes the Python value of one scalar kind from the value's bytes; nullptr
+// with an exception set when the value cannot be made.
+using ScalarGetter = PyObject* (*)(const void* value) noexcept;
+
 // Getter and setter bodies of one field (the closure of a get-set entry).
+// For a scalar field the type's build also fills in where the value and the
+// borrow flag sit in an object of the class and the getter of its kind, so
+// that reading it is a type test, a flag test and one call.
 struct Accessor {
     const RecordClass* cls;
     const Field* field;
+    ScalarGetter scalar = nullptr;
+    std::size_t value_offset = 0;  // from the start of the object
+    std::size_t flag_offset = 0;
 };
+// The getter of a scalar kind (nullptr for the other kinds).
+ScalarGetter scalar_getter(FieldKind kind) noexcept;
 PyObject* field_get(PyObject* self, void* closure) noexcept;
 int field_set(PyObject* self, PyObject* value, void* closure) noexcept;
 

@@ -81,8 +81,19 @@ PyTypeObject* build_type(const RecordClass& cls) {
     const std::size_t n = cls.fields.size();
     state->accessors.reserve(n);
     state->getset.reserve(n + 1);
+    // Where each scalar sits, measured on a value of the record type.
+    const Layout layout = layout_of(cls);
+    ErasedValue probe(cls.value);
+    const auto* base = static_cast<const char*>(probe.get());
     for (const Field& f : cls.fields) {
-        state->accessors.push_back({&cls, &f});
+        Accessor acc{&cls, &f};
+        if (is_scalar(f.kind)) {
+            acc.scalar = scalar_getter(f.kind);
+            acc.value_offset = layout.record_offset + static_cast<std::size_t>(
+                static_cast<const char*>(f.member(probe.get())) - base);
+            acc.flag_offset = layout.flag_offset;
+        }
+        state->accessors.push_back(acc);
         state->getset.push_back({f.name, &field_get, &field_set, nullptr, &state->accessors.back()});
     }
     state->getset.push_back({});
@@ -241,13 +252,14 @@ PyObject* field_get(PyObject* self, void* closure) noexcept {
     // needs to be held over the conversion: it is enough that no writer holds
     // the record (the refusal of a shared borrow, without its two atomic
     // read-modify-writes on every attribute read).
-    const Field& f = *acc->field;
-    if (is_scalar(f.kind) && Py_TYPE(self) == cls.type) {
-        if (flag_in(cls, self).state() >= records::BorrowFlag::EXCLUSIVE - 1) {
+    if (acc->scalar != nullptr && Py_TYPE(self) == cls.type) {
+        const char* obj = reinterpret_cast<const char*>(self);
+        const auto* flag = std::launder(reinterpret_cast<const records::BorrowFlag*>(obj + acc->flag_offset));
+        if (flag->state() >= records::BorrowFlag::EXCLUSIVE - 1) {
             PyErr_SetString(PyExc_RuntimeError, records::SHARED_REFUSED_TEXT);
             return nullptr;
         }
-        return scalar_to_python(f.kind, f.member(record_in(cls, self)));
+        return acc->scalar(obj + acc->value_offset);
     }
     records::BorrowGuard borrow;
     const void* record = borrow_shared(*acc->cls, self, borrow);

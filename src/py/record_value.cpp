@@ -430,6 +430,25 @@ bool value_from_python(const Field& field, PyObject* value, void* out) noexcept 
 
 namespace detail {
 PyObject* scalar_to_python(FieldKind kind, const void* value) noexcept { return scalar_to(kind, value); }
+
+namespace {
+template <FieldKind K>
+PyObject* scalar_of(const void* value) noexcept {
+    return scalar_to(K, value);
+}
+}  // namespace
+
+ScalarGetter scalar_getter(FieldKind kind) noexcept {
+    switch (kind) {
+        case FieldKind::Int32: return &scalar_of<FieldKind::Int32>;
+        case FieldKind::UInt32: return &scalar_of<FieldKind::UInt32>;
+        case FieldKind::Int64: return &scalar_of<FieldKind::Int64>;
+        case FieldKind::Float32: return &scalar_of<FieldKind::Float32>;
+        case FieldKind::Float64: return &scalar_of<FieldKind::Float64>;
+        case FieldKind::Bool: return &scalar_of<FieldKind::Bool>;
+        default: return nullptr;
+    }
+}
 }  // namespace detail
 
 PyObject* value_to_python(const Field& field, const void* value) noexcept {
