@@ -23,6 +23,8 @@
 #include "core/pipe_writer.hpp"
 #include "core/protocol.hpp"
 #include "core/runtime.hpp"
+#include "platform/memory.hpp"
+#include "wire/engine.hpp"
 
 namespace halvex {
 
@@ -44,6 +46,9 @@ struct RestOfFrame {
         return ec ? 0 : size - done;
     }
 };
+
+// From this size on a frame's pages are given back as it is decoded.
+constexpr std::uint32_t LARGE_FRAME = 4u << 20;
 
 std::uint32_t read_le32(const std::uint8_t* p) noexcept {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
@@ -71,7 +76,16 @@ asio::awaitable<void> read_frames(std::shared_ptr<PipeStream> pipe) {
             co_await asio::async_read(*pipe, asio::buffer(frame.get() + sizeof head, rest), RestOfFrame{rest},
                                       asio::redirect_error(asio::use_awaitable, ec));
             if (ec) break;
-            if (!route_incoming_frame({frame.get(), length})) break;
+            bool routed = false;
+            {
+                // The decoders read a large frame once, front to back: its
+                // pages go back as they pass, instead of staying beside the
+                // records made from them until the frame is freed.
+                std::optional<wire::ConsumedInput> consumed;
+                if (length >= LARGE_FRAME) consumed.emplace(std::span<const std::uint8_t>(frame.get(), length), &release_pages);
+                routed = route_incoming_frame({frame.get(), length});
+            }
+            if (!routed) break;
         } catch (...) {
             break;
         }

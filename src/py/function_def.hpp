@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "core/protocol.hpp"
+#include "platform/memory.hpp"
 #include "py/errors.hpp"
 #include "py/function.hpp"
 #include "py/record.hpp"
@@ -252,6 +253,9 @@ PyMethodDef method_def() noexcept {
 
 // ---- result kinds ---------------------------------------------------------------
 
+// How much of a converted reply's records is given back at a time.
+inline constexpr std::size_t RELEASE_STEP = std::size_t{1} << 20;
+
 inline PyObject* int_result(std::int64_t value) noexcept { return PyLong_FromLongLong(value); }
 inline PyObject* bool_result(bool value) noexcept { return Py_NewRef(value ? Py_True : Py_False); }
 inline PyObject* none_result() noexcept { return Py_NewRef(Py_None); }
@@ -261,18 +265,29 @@ inline PyObject* int_list_result(const std::vector<std::int32_t>& values) noexce
 
 // A list of new record objects, one per element of items in order, each made
 // by convert (element, moved in -> record value) just before its object: no
-// list of record values is ever held besides the reply's own.
+// list of record values is ever held besides the reply's own. The objects are
+// made from the last element back, each element dropped once its object
+// exists, and the pages of the elements dropped are given back as they add
+// up: the reply's records shrink while the objects grow, instead of both
+// being whole at the end.
 template <class In, class Convert>
 PyObject* converted_list(std::vector<In>&& items, Convert&& convert) noexcept {
     PyObject* list = PyList_New(static_cast<Py_ssize_t>(items.size()));
     if (list == nullptr) return nullptr;
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    const char* released = reinterpret_cast<const char*>(items.data() + items.size());
+    for (std::size_t i = items.size(); i-- > 0;) {
         PyObject* obj = guard<PyObject*>(nullptr, [&] { return create_object(convert(std::move(items[i]))); });
         if (obj == nullptr) {
             Py_DECREF(list);
             return nullptr;
         }
         PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), obj);
+        items.pop_back();
+        const char* end = reinterpret_cast<const char*>(items.data() + items.size());
+        if (static_cast<std::size_t>(released - end) >= RELEASE_STEP) {
+            release_pages(end, released);
+            released = end;
+        }
     }
     return list;
 }

@@ -485,11 +485,33 @@ void reserve_elements(const Field& f, std::uint32_t tag, void* m, const Reader& 
     f.list->reserve(m, static_cast<std::size_t>(n < bound ? n : bound));
 }
 
+// The input of this thread that may be given back, if any.
+struct Consumed {
+    const std::uint8_t* begin = nullptr;
+    const std::uint8_t* end = nullptr;
+    const std::uint8_t* released = nullptr;  // given back up to here
+    ConsumedInput::Release release = nullptr;
+};
+thread_local Consumed CONSUMED;
+
+// Gives back what lies behind the reader's position, when that is in the
+// consumed input and at least a step past what was given back before.
+void release_behind(const Reader& in) noexcept {
+    Consumed& c = CONSUMED;
+    const std::uint8_t* at = in.available().data();
+    if (c.release == nullptr || at < c.begin || at > c.end) return;
+    if (static_cast<std::size_t>(at - c.released) < ConsumedInput::RELEASE_STEP || at <= c.released) return;
+    c.release(c.released, at);
+    c.released = at;
+}
+
 Error read_message(const Field& f, std::uint32_t tag, void* m, Reader& in) {
     if (f.shape != Shape::repeated) return read_one_message(f, m, in);
     if (f.list->size(m) == 0) reserve_elements(f, tag, m, in);
+    const bool releasing = CONSUMED.release != nullptr;
     do {
         if (auto e = read_one_message(f, m, in)) return e;
+        if (releasing) release_behind(in);
     } while (in.take_tag(tag));
     return OK;
 }
@@ -585,5 +607,12 @@ Error merge_loop(const Table& t, void* record, Reader& in) noexcept {
 }  // namespace detail
 
 void set_fast_path(bool on) noexcept { detail::FAST_PATH.store(on, std::memory_order_relaxed); }
+
+ConsumedInput::ConsumedInput(std::span<const std::uint8_t> bytes, Release release) noexcept {
+    detail::Consumed& c = detail::CONSUMED;
+    c = {bytes.data(), bytes.data() + bytes.size(), bytes.data(), release};
+}
+
+ConsumedInput::~ConsumedInput() { detail::CONSUMED = {}; }
 
 }  // namespace halvex::wire

@@ -437,6 +437,23 @@ constexpr TableOf<C> table(const Field (&fields)[N]) {
 // results are the same either way; the switch lets tests compare the two.
 void set_fast_path(bool on) noexcept;
 
+// Input that may be given back as it is read. While one lives on a thread,
+// the merge loops of that thread hand the bytes of [bytes] that lie behind
+// them to release, a step of at least RELEASE_STEP bytes at a time, from the
+// loops over repeated messages (where the bulk of a large reply is): for a
+// buffer that is decoded once, front to back, and then freed, so that it does
+// not stay whole beside the records decoded from it. One at a time per thread.
+class ConsumedInput {
+public:
+    using Release = void (*)(const void* first, const void* last) noexcept;
+    static constexpr std::size_t RELEASE_STEP = std::size_t{1} << 20;
+
+    ConsumedInput(std::span<const std::uint8_t> bytes, Release release) noexcept;
+    ~ConsumedInput();
+    ConsumedInput(const ConsumedInput&) = delete;
+    ConsumedInput& operator=(const ConsumedInput&) = delete;
+};
+
 // The non-template walkers (engine.cpp).
 namespace detail {
 std::uint64_t size_pass(const Table& t, void* record) noexcept;

@@ -386,3 +386,62 @@ TEST(BodyReaders, EachReadsItsMessage) {
 
 }  // namespace
 }  // namespace halvex
+
+namespace halvex {
+namespace {
+
+struct Released {
+    static inline std::vector<std::pair<const void*, const void*>> ranges;
+    static void record(const void* first, const void* last) noexcept { ranges.emplace_back(first, last); }
+};
+
+TEST(ConsumedInput, GivesBackOnlyWhatTheMergeHasPassedAndChangesNothingDecoded) {
+    messages::TickDataList many;
+    for (int i = 0; i < 50000; ++i) {
+        messages::TickData t;
+        t.datetime = i + 1;
+        t.ask = {1.5, 2.5, 3.5, 4.5, 5.5, 6.5};
+        t.bid_vol = {7.0};
+        many.items.push_back(t);
+    }
+    const std::vector<std::uint8_t> bytes = wire::encode(messages::TICK_DATA_LIST, many);
+    ASSERT_GT(bytes.size(), 3 * wire::ConsumedInput::RELEASE_STEP);
+
+    Released::ranges.clear();
+    messages::TickDataList decoded;
+    {
+        wire::ConsumedInput consumed(bytes, &Released::record);
+        ASSERT_FALSE(wire::merge(messages::TICK_DATA_LIST, decoded, std::span<const std::uint8_t>(bytes)));
+    }
+    ASSERT_EQ(decoded.items.size(), many.items.size());
+    for (std::size_t i = 0; i < many.items.size(); ++i) {
+        const messages::TickData& a = decoded.items[i];
+        const messages::TickData& b = many.items[i];
+        ASSERT_TRUE(a.datetime == b.datetime && a.ask == b.ask && a.bid_vol == b.bid_vol && a.bid.empty()) << i;
+    }
+    // Adjacent steps from the start, never past the end.
+    ASSERT_GE(Released::ranges.size(), 3u);
+    const void* next = bytes.data();
+    for (const auto& [first, last] : Released::ranges) {
+        EXPECT_EQ(first, next);
+        EXPECT_GE(static_cast<const std::uint8_t*>(last) - static_cast<const std::uint8_t*>(first),
+                  static_cast<std::ptrdiff_t>(wire::ConsumedInput::RELEASE_STEP));
+        EXPECT_LE(static_cast<const std::uint8_t*>(last), bytes.data() + bytes.size());
+        next = last;
+    }
+
+    // Outside the scope, and for input that is not the consumed one, nothing.
+    Released::ranges.clear();
+    messages::TickDataList again;
+    ASSERT_FALSE(wire::merge(messages::TICK_DATA_LIST, again, std::span<const std::uint8_t>(bytes)));
+    {
+        const std::vector<std::uint8_t> other(16, 0);
+        wire::ConsumedInput consumed(other, &Released::record);
+        messages::TickDataList third;
+        ASSERT_FALSE(wire::merge(messages::TICK_DATA_LIST, third, std::span<const std::uint8_t>(bytes)));
+    }
+    EXPECT_TRUE(Released::ranges.empty());
+}
+
+}  // namespace
+}  // namespace halvex

@@ -120,6 +120,19 @@ def test_get_kdata_request_and_nested_result(env):
                            total_turnover=0.0, open_interest=0.0)], []]
 
 
+def test_large_replies_keep_every_record_in_order(env):
+    # Past a few MiB the frame's pages and the converted records' pages are
+    # handed back as they are passed: nothing read later may be lost.
+    n = 60000
+    bars = [message("Bar")(datetime=i, open=i / 4, open_interest=-i) for i in range(n)]
+    reply = message("KdataList")(instruments=[message("InstrumentBars")(market=1, code="a", bars=bars[:n // 2]),
+                                              message("InstrumentBars")(market=1, code="b", bars=bars[n // 2:])])
+    result, _ = env.call("[[(b.datetime, b.open, b.open_interest) for b in group] for group in "
+                         "h.get_kdata(['SZSE.000001'], 'min', 1, '', '', 0, False, False)]", "GetKdata", reply)
+    expected = [[i, i / 4, float(-i)] for i in range(n)]
+    assert result == [expected[:n // 2], expected[n // 2:]]
+
+
 def test_get_kdata_sends_unknown_frequency_as_none(env):
     result, sent = env.call("h.get_kdata([], 'hour', 1, '', '', 2, False, True)", "GetKdata",
                             message("KdataList")())
