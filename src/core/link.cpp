@@ -54,26 +54,55 @@ std::uint32_t read_le32(const std::uint8_t* p) noexcept {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
+// Bytes read ahead of the frame being routed. A small frame usually comes
+// whole in one read (with the frames behind it) and is routed from here; a
+// frame larger than this gets a buffer of its own.
+constexpr std::size_t READ_AHEAD = 64 * 1024;
+
 // The read loop of the link task: one frame per turn, routed before the next
 // one is read. Every way out ends the link.
 asio::awaitable<void> read_frames(std::shared_ptr<PipeStream> pipe) {
+    std::unique_ptr<std::uint8_t[]> ahead(new (std::nothrow) std::uint8_t[READ_AHEAD]);
+    if (!ahead) co_return;
+    std::size_t begin = 0;  // the unread bytes are ahead[begin, end)
+    std::size_t end = 0;
+    asio::error_code ec;
+    // asio retries reads interrupted by a signal or not ready yet; ec is a
+    // real failure or the end of the stream.
+    auto read_ahead_until = [&](std::size_t count) -> asio::awaitable<bool> {
+        if (READ_AHEAD - begin < count) {
+            std::memmove(ahead.get(), ahead.get() + begin, end - begin);
+            end -= begin;
+            begin = 0;
+        }
+        while (end - begin < count) {
+            end += co_await pipe->async_read_some(asio::buffer(ahead.get() + end, READ_AHEAD - end),
+                                                  asio::redirect_error(asio::use_awaitable, ec));
+            if (ec) co_return false;
+        }
+        co_return true;
+    };
     for (;;) {
         try {
-            std::uint8_t head[4];
-            asio::error_code ec;
-            // asio retries reads interrupted by a signal or not ready yet; ec
-            // is a real failure or the end of the stream.
-            co_await asio::async_read(*pipe, asio::buffer(head), asio::redirect_error(asio::use_awaitable, ec));
-            if (ec) break;
-            const std::uint32_t length = read_le32(head);
+            if (!co_await read_ahead_until(4)) break;
+            const std::uint32_t length = read_le32(ahead.get() + begin);
             if (length < FRAME_HEADER_SIZE || length > MAX_INCOMING_FRAME) break;
+            if (length <= READ_AHEAD) {
+                if (!co_await read_ahead_until(length)) break;
+                const std::span<const std::uint8_t> frame(ahead.get() + begin, length);
+                begin += length;
+                if (!route_incoming_frame(frame)) break;
+                continue;
+            }
             // Left uninitialised: the pages of a large frame are touched only
             // as its bytes arrive.
             std::unique_ptr<std::uint8_t[]> frame(new (std::nothrow) std::uint8_t[length]);
             if (!frame) break;
-            std::memcpy(frame.get(), head, sizeof head);
-            const std::size_t rest = length - sizeof head;
-            co_await asio::async_read(*pipe, asio::buffer(frame.get() + sizeof head, rest), RestOfFrame{rest},
+            const std::size_t held = end - begin;  // less than the frame: it is larger than the buffer
+            std::memcpy(frame.get(), ahead.get() + begin, held);
+            begin = end = 0;
+            const std::size_t rest = length - held;
+            co_await asio::async_read(*pipe, asio::buffer(frame.get() + held, rest), RestOfFrame{rest},
                                       asio::redirect_error(asio::use_awaitable, ec));
             if (ec) break;
             bool routed = false;

@@ -146,6 +146,24 @@ TEST(Link, ReadsFramesInTurnAndSurvivesUnknownIds) {
     EXPECT_TRUE(link.writer.connected());
 }
 
+TEST(Link, FramesOfEverySizeSentBackToBackReachTheirCalls) {
+    // Frames read ahead with the ones before them, frames at and past the
+    // read-ahead size, and a large one whose start came with a small one.
+    WiredLink link;
+    link.start();
+    const std::size_t pads[] = {0, 10, 65536 - 40, 65536, 300'000, 3, 5u << 20, 1};
+    Bytes stream;
+    std::vector<std::shared_ptr<ReplySlot>> slots;
+    for (std::size_t i = 0; i < std::size(pads); ++i) {
+        const std::uint64_t id = 100 + i;
+        slots.push_back(new_reply_slot());
+        register_pending_call(id, reply_handler(slots.back()));
+        stream = stream + reply_frame(id, status_section(static_cast<std::int32_t>(i + 1)) + Bytes(pads[i], 0x5A));
+    }
+    ASSERT_TRUE(link.incoming.send(stream));
+    for (std::size_t i = 0; i < slots.size(); ++i) EXPECT_EQ(wait_status(*slots[i]).err_code, static_cast<int>(i + 1));
+}
+
 TEST(LinkEnd, EveryWayTheLinkEndsFailsTheWaitingCallsAndEmptiesTheWriter) {
     // Each case on fresh pipes, with two calls waiting.
     struct Case {
