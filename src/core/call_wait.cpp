@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <utility>
 
 #include "core/pending_calls.hpp"
 
@@ -26,15 +27,19 @@ HostSuspended::~HostSuspended() {
     if (hooks_ != nullptr) hooks_->resume(state_);
 }
 
-ReplySlot::Taken wait_for_reply(ReplySlot& slot, std::uint64_t id) {
-    const CallWaitHooks* hooks = CALL_WAIT_HOOKS.load(std::memory_order_acquire);
-    if (hooks == nullptr) return slot.wait();
+namespace {
+
+// The wait in slices, the host let go during each; send, when given, runs at
+// the start of the first one.
+ReplySlot::Taken wait_in_slices(ReplySlot& slot, std::uint64_t id, const CallWaitHooks& hooks,
+                                void (*send)(void*), void* context) {
     for (;;) {
         {
             HostSuspended suspended;
+            if (send != nullptr) std::exchange(send, nullptr)(context);
             if (slot.wait_for(CALL_WAIT_SLICE)) break;
         }
-        if (hooks->give_up()) {
+        if (hooks.give_up()) {
             // Nothing will wait for the reply any more: when it comes it finds
             // no handler and is dropped; one already being handled completes
             // the slot, which goes with the last reference.
@@ -43,6 +48,24 @@ ReplySlot::Taken wait_for_reply(ReplySlot& slot, std::uint64_t id) {
         }
     }
     return slot.wait();
+}
+
+}  // namespace
+
+ReplySlot::Taken wait_for_reply(ReplySlot& slot, std::uint64_t id) {
+    const CallWaitHooks* hooks = CALL_WAIT_HOOKS.load(std::memory_order_acquire);
+    if (hooks == nullptr) return slot.wait();
+    return wait_in_slices(slot, id, *hooks, nullptr, nullptr);
+}
+
+ReplySlot::Taken send_and_wait_for_reply(ReplySlot& slot, std::uint64_t id, void (*send)(void* context),
+                                         void* context) {
+    const CallWaitHooks* hooks = CALL_WAIT_HOOKS.load(std::memory_order_acquire);
+    if (hooks == nullptr) {
+        send(context);
+        return slot.wait();
+    }
+    return wait_in_slices(slot, id, *hooks, send, context);
 }
 
 void sleep_with_host_let_go(std::chrono::milliseconds duration) {

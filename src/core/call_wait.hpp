@@ -58,4 +58,12 @@ ReplySlot::Taken wait_for_reply(ReplySlot& slot, std::uint64_t id);
 // two polls). Throws CallAbandoned when the host gives the wait up.
 void sleep_with_host_let_go(std::chrono::milliseconds duration);
 
+// Runs send (the write of the call's frame), then waits as wait_for_reply
+// does, letting go of the host once for both: the thread takes it back when
+// the reply is in or a slice has passed, not between the write and the wait,
+// which would queue it for the host behind the other threads only to let go
+// of it again at once.
+ReplySlot::Taken send_and_wait_for_reply(ReplySlot& slot, std::uint64_t id, void (*send)(void* context),
+                                         void* context);
+
 }  // namespace halvex

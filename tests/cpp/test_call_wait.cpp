@@ -15,12 +15,14 @@ namespace {
 using test::status_section;
 
 std::atomic<int> SUSPENDED{0};
+std::atomic<int> SUSPENSIONS{0};  // how often the host was let go
 std::atomic<int> ASKED{0};
 std::atomic<int> GIVE_UP_AFTER{-1};  // -1: never
 
 struct Hooks {
     static void* suspend() noexcept {
         ++SUSPENDED;
+        ++SUSPENSIONS;
         return &SUSPENDED;
     }
     static void resume(void* state) noexcept {
@@ -37,6 +39,7 @@ constexpr CallWaitHooks HOOKS{Hooks::suspend, Hooks::resume, Hooks::give_up};
 struct Installed {
     explicit Installed(int give_up_after) {
         ASKED = 0;
+        SUSPENSIONS = 0;
         GIVE_UP_AFTER = give_up_after;
         set_call_wait_hooks(&HOOKS);
     }
@@ -69,6 +72,23 @@ TEST(CallWait, ACallGivenUpIsWithdrawnAndItsLateReplyDropped) {
     EXPECT_EQ(pending_call_count(), 0u);
     dispatch_response(502, status_section(0));  // nobody waits: dropped
     EXPECT_FALSE(slot->done());
+}
+
+TEST(CallWait, TheWriteAndAPromptReplyTakeOneLettingGo) {
+    Installed hooks(-1);
+    auto slot = new_reply_slot();
+    register_pending_call(504, reply_handler(slot));
+    int sent = 0;
+    ReplySlot::Taken taken = send_and_wait_for_reply(*slot, 504, [](void* context) {
+        // The write runs with the host let go, and its reply comes at once.
+        EXPECT_EQ(SUSPENDED.load(), 1);
+        ++*static_cast<int*>(context);
+        dispatch_response(504, status_section(6));
+    }, &sent);
+    EXPECT_EQ(taken.status.err_code, 6);
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(SUSPENSIONS.load(), 1);
+    EXPECT_EQ(SUSPENDED.load(), 0);
 }
 
 TEST(CallWait, WithoutHooksTheWaitIsPlain) {
