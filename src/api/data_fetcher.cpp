@@ -104,7 +104,7 @@ HALVEX_FUNCTION(get_history_instrument, Texts order_book_ids, std::string freque
     request.fre_num = fre_num;
     return call_and_convert(calls::call_get_history_instrument, request, [](messages::HistoryInstrumentList&& reply) {
         return py::nested_list(std::move(reply.items), [](messages::InstrumentHistory&& history) {
-            return py::create_list(std::move(history.history_data));
+            return py::converted_list(std::move(history.history_data));
         });
     });
 }
@@ -136,7 +136,7 @@ HALVEX_FUNCTION(get_trading_time, Texts order_book_ids, std::string frequency, s
     }
     request.fre_num = fre_num;
     return call_and_convert(calls::call_get_trading_time, request,
-                            [](messages::TradingTimeList&& reply) { return py::create_list(std::move(reply.items)); });
+                            [](messages::TradingTimeList&& reply) { return py::converted_list(std::move(reply.items)); });
 }
 
 HALVEX_FUNCTION(real_trade_subscribe, std::int64_t task_id, Texts order_book_ids, std::string data_type) {

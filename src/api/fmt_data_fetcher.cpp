@@ -72,7 +72,7 @@ PyObject* statements(Texts order_book_ids, const std::string& start_quarter, con
     request.end_quarter = *end;
     if (!publish_date.empty()) request.publish_date = date_text_to_yyyymmdd(std::move(publish_date), DATE_PATTERN);
     request.order_book_ids = std::move(order_book_ids);
-    return call_and_convert(Call, request, [](auto&& reply) { return py::create_list(std::move(reply.items)); });
+    return call_and_convert(Call, request, [](auto&& reply) { return py::converted_list(std::move(reply.items)); });
 }
 
 HALVEX_FUNCTION(bs_pit, Texts order_book_ids, std::string start_quarter, std::string end_quarter,

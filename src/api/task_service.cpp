@@ -382,7 +382,7 @@ PyObject* finished_reports() {
         std::vector<records::PerformanceBaseInfo> entries;
         entries.reserve(list.items.size());
         for (messages::TaskRecord& r : list.items) entries.push_back({.id = r.id, .name = std::move(r.name)});
-        return py::create_list(std::move(entries));
+        return py::converted_list(std::move(entries));
     });
 }
 

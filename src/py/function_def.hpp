@@ -292,6 +292,13 @@ PyObject* converted_list(std::vector<In>&& items, Convert&& convert) noexcept {
     return list;
 }
 
+// The same for records that need no conversion: each is moved into its object
+// as it stands.
+template <class T>
+PyObject* converted_list(std::vector<T>&& items) noexcept {
+    return converted_list(std::move(items), [](T&& item) noexcept -> T&& { return std::move(item); });
+}
+
 // A list of lists: one inner list per group, made by inner(group, moved in ->
 // new reference).
 template <class Group, class Inner>

@@ -37,7 +37,7 @@
 // Using a class from binding code:
 //
 //   PyObject* obj = py::create_object(std::move(tick));          // value moved in
-//   PyObject* list = py::create_list(std::move(ticks));          // list of new objects
+//   (a list of them: py::converted_list in py/function_def.hpp)
 //   records::Order order;
 //   if (!py::extract_argument(arg, "py_order", order)) return nullptr;  // copy out
 //   std::vector<records::Order> orders;
@@ -385,12 +385,6 @@ PyObject* create_list_from(Container& values) noexcept {
     } cursor{values.begin()};
     auto next = [](void* state) noexcept -> void* { return &*static_cast<Cursor*>(state)->at++; };
     return create_record_list(class_of<T>(), ValueSource{values.size(), next, &cursor});
-}
-
-// The same over a vector the caller gives up.
-template <class T>
-PyObject* create_list(std::vector<T>&& values) noexcept {
-    return create_list_from(values);
 }
 
 // Converts obj into *out by the rules of T's field kind: a record by

@@ -154,6 +154,16 @@ def test_rows_become_records_in_reply_order(env, function):
                             **{item: 0.0 for item in fmt.ROW_ITEMS[row_name]})
 
 
+def test_a_large_reply_keeps_every_row_in_order(env):
+    # Past a MiB of rows their pages are handed back as they become objects:
+    # no row made later may be lost or moved.
+    n = 8000
+    rows = [message("CashFlowRow")(code=str(i), cash_received_from_sales_of_goods=i) for i in range(n)]
+    result, _ = env.call("[[r.code, r.cash_received_from_sales_of_goods] for r in h.cf_pit([], '', '', '')]",
+                         "GetCfData", message("CashFlowList")(rows=rows), service="FmtDataFetcher")
+    assert result == [[str(i), float(i)] for i in range(n)]
+
+
 def test_items_keep_every_single_precision_value(env):
     specials = [0.1, -0.0, math.inf, -math.inf, 1e-45, 3.4028234663852886e38]
     row = message("CashFlowRow")(**dict(zip(fmt.CASH_FLOW_ITEMS, specials)))
