@@ -16,6 +16,7 @@ memory the step added to the process (resident set, Linux).
 from __future__ import annotations
 
 import argparse
+import contextlib
 import json
 import os
 import random
@@ -68,23 +69,33 @@ def measured(fetch):
     print(json.dumps({"seconds": t1 - t0, "peak": status("VmHWM") - base, "records": n}), flush=True)
 '''
 
-OURS = MEASURE + r'''
+# The fetch of size records of a kind ("tick" or "bar") from the peer, and the
+# protobuf runtime's parse of the same body bytes into its element container
+# (bench/memory.py measures the same two).
+OUR_FETCH = r'''
 import halvex_core as h
-kind, size = sys.argv[3], int(sys.argv[4])
-if kind == "tick":
-    measured(lambda: h.get_tick(f"SZSE.N{size}", "2024-03-01", 0, 0))
-else:
-    measured(lambda: h.get_kdata([f"SZSE.N{size}"], "min", 1, "2024-03-01", "2024-03-01", 0, False, False)[0])
+def our_fetch(kind, size):
+    if kind == "tick":
+        return h.get_tick(f"SZSE.N{size}", "2024-03-01", 0, 0)
+    return h.get_kdata([f"SZSE.N{size}"], "min", 1, "2024-03-01", "2024-03-01", 0, False, False)[0]
 '''
 
-PROTOBUF = MEASURE + r'''
+PROTOBUF_PARSE = r'''
+def parse(kind, data):
+    if kind == "tick":
+        return message("TickDataList").FromString(data).ticks
+    return message("KdataList").FromString(data).instruments[0].bars
+'''
+
+OURS = MEASURE + OUR_FETCH + r'''
+measured(lambda: our_fetch(sys.argv[3], int(sys.argv[4])))
+'''
+
+PROTOBUF = MEASURE + PROTOBUF_PARSE + r'''
 sys.path.insert(0, sys.argv[5])
 from hvx_peer.schema import message
 kind, data = sys.argv[3], open(sys.argv[4], "rb").read()
-if kind == "tick":
-    measured(lambda: message("TickDataList").FromString(data).ticks)
-else:
-    measured(lambda: message("KdataList").FromString(data).instruments[0].bars)
+measured(lambda: parse(kind, data))
 '''
 
 
@@ -155,6 +166,18 @@ class Replies:
         return answer
 
 
+@contextlib.contextmanager
+def serving():
+    """A peer answering get_tick and get_kdata with the prepared replies: (peer,
+    replies, the environment that points a client at it)."""
+    with tempfile.TemporaryDirectory(prefix="hvx-bench-") as tmp:
+        replies = Replies(Path(tmp))
+        with Peer(tmp) as peer:
+            peer.handlers[("DataFetcher", "GetTickData")] = replies.handler(peer, "tick")
+            peer.handlers[("DataFetcher", "GetKdata")] = replies.handler(peer, "kdata")
+            yield peer, replies, dict(os.environ, HVX_PIPE_DIR=tmp)
+
+
 def run(code: str, args: list[str], env: dict | None = None) -> dict:
     r = subprocess.run([sys.executable, "-c", code, *args], capture_output=True, text=True, env=env, timeout=900)
     if r.returncode != 0:
@@ -175,25 +198,20 @@ def main() -> int:
     sizes = [int(s) for s in args.sizes.split(",")]
 
     rows = []
-    with tempfile.TemporaryDirectory(prefix="hvx-bench-") as tmp:
-        replies = Replies(Path(tmp))
-        with Peer(tmp) as peer:
-            peer.handlers[("DataFetcher", "GetTickData")] = replies.handler(peer, "tick")
-            peer.handlers[("DataFetcher", "GetKdata")] = replies.handler(peer, "kdata")
-            env = dict(os.environ, HVX_PIPE_DIR=tmp)
-            for kind, scalars, lists in (("tick", TICK_SCALARS, TICK_LISTS), ("kdata", BAR_SCALARS, [])):
-                for size in sizes:
-                    body_file = replies.prepare(kind, size)
-                    fields = [json.dumps(scalars), json.dumps(lists), kind]
-                    ours = best([run(OURS, fields + [str(size)], env) for _ in range(args.repeat)])
-                    theirs = best([run(PROTOBUF, fields + [str(body_file), str(ROOT / "peer")])
-                                   for _ in range(args.repeat)])
-                    assert ours["records"] == theirs["records"] == size, (ours, theirs)
-                    rows.append((kind, size, ours, theirs, body_file.stat().st_size))
-                    del replies.bodies[(kind, size)]
-                    body_file.unlink()
-            if peer.errors:
-                print("peer:", peer.errors, file=sys.stderr)
+    with serving() as (peer, replies, env):
+        for kind, scalars, lists in (("tick", TICK_SCALARS, TICK_LISTS), ("kdata", BAR_SCALARS, [])):
+            for size in sizes:
+                body_file = replies.prepare(kind, size)
+                fields = [json.dumps(scalars), json.dumps(lists), kind]
+                ours = best([run(OURS, fields + [str(size)], env) for _ in range(args.repeat)])
+                theirs = best([run(PROTOBUF, fields + [str(body_file), str(ROOT / "peer")])
+                               for _ in range(args.repeat)])
+                assert ours["records"] == theirs["records"] == size, (ours, theirs)
+                rows.append((kind, size, ours, theirs, body_file.stat().st_size))
+                del replies.bodies[(kind, size)]
+                body_file.unlink()
+        if peer.errors:
+            print("peer:", peer.errors, file=sys.stderr)
 
     print(f"{'call':<9} {'records':>9} {'body MB':>8} {'halvex s':>9} {'protobuf s':>10} {'ratio':>6} "
           f"{'halvex MB':>10} {'protobuf MB':>11}")

@@ -19,18 +19,14 @@ shown.
 from __future__ import annotations
 
 import argparse
-import json
-import os
 import subprocess
 import sys
-import tempfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "bench"))
 
-from fetch import Replies  # noqa: E402
-from hvx_peer import Peer  # noqa: E402
+from fetch import OUR_FETCH, PROTOBUF_PARSE, run, serving  # noqa: E402
 
 MEASURE = r'''
 import ctypes, gc, json, re, sys
@@ -53,23 +49,16 @@ def measured(fetch):
     print(json.dumps({"result": status("VmRSS") - base, "peak": peak, "records": len(held)}), flush=True)
 '''
 
-OURS = MEASURE + r'''
-import halvex_core as h
-kind, size = sys.argv[1], int(sys.argv[2])
-if kind == "tick":
-    measured(lambda: h.get_tick(f"SZSE.N{size}", "2024-03-01", 0, 0))
-else:
-    measured(lambda: h.get_kdata([f"SZSE.N{size}"], "min", 1, "2024-03-01", "2024-03-01", 0, False, False)[0])
+OURS = MEASURE + OUR_FETCH + r'''
+measured(lambda: our_fetch(sys.argv[1], int(sys.argv[2])))
 '''
 
-PROTOBUF = MEASURE + r'''
+# The element objects, which hold their parsed message.
+PROTOBUF = MEASURE + PROTOBUF_PARSE + r'''
 sys.path.insert(0, sys.argv[3])
 from hvx_peer.schema import message
 kind, data = sys.argv[1], open(sys.argv[2], "rb").read()
-if kind == "tick":
-    measured(lambda: (lambda m: (m, list(m.ticks)))(message("TickDataList").FromString(data))[1])
-else:
-    measured(lambda: (lambda m: (m, list(m.instruments[0].bars)))(message("KdataList").FromString(data))[1])
+measured(lambda: list(parse(kind, data)))
 '''
 
 NUMPY = MEASURE + r'''
@@ -102,13 +91,6 @@ def numpy_python() -> str | None:
     return sys.executable if r.returncode == 0 else None
 
 
-def run(code: str, args: list[str], env: dict | None = None) -> dict:
-    r = subprocess.run([sys.executable, "-c", code, *args], capture_output=True, text=True, env=env, timeout=900)
-    if r.returncode != 0:
-        raise RuntimeError(f"measurement failed:\n{r.stderr}")
-    return json.loads(r.stdout.strip().splitlines()[-1])
-
-
 def smallest(results: list[dict]) -> dict:
     return {"result": min(r["result"] for r in results), "peak": min(r["peak"] for r in results),
             "records": results[0]["records"]}
@@ -123,26 +105,21 @@ def main() -> int:
     has_numpy = numpy_python() is not None
 
     rows = []
-    with tempfile.TemporaryDirectory(prefix="hvx-bench-") as tmp:
-        replies = Replies(Path(tmp))
-        with Peer(tmp) as peer:
-            peer.handlers[("DataFetcher", "GetTickData")] = replies.handler(peer, "tick")
-            peer.handlers[("DataFetcher", "GetKdata")] = replies.handler(peer, "kdata")
-            env = dict(os.environ, HVX_PIPE_DIR=tmp)
-            for kind in ("tick", "kdata"):
-                body_file = replies.prepare(kind, size)
-                measures = {
-                    "halvex_core": smallest([run(OURS, [kind, str(size)], env) for _ in range(args.repeat)]),
-                    "protobuf": smallest([run(PROTOBUF, [kind, str(body_file), str(ROOT / "peer")])
-                                          for _ in range(args.repeat)]),
-                }
-                if has_numpy:
-                    measures["numpy"] = smallest([run(NUMPY, [kind, str(size)]) for _ in range(args.repeat)])
-                for name, m in measures.items():
-                    assert m["records"] == size, (name, m)
-                    rows.append((kind, name, m, body_file.stat().st_size))
-                del replies.bodies[(kind, size)]
-                body_file.unlink()
+    with serving() as (_, replies, env):
+        for kind in ("tick", "kdata"):
+            body_file = replies.prepare(kind, size)
+            measures = {
+                "halvex_core": smallest([run(OURS, [kind, str(size)], env) for _ in range(args.repeat)]),
+                "protobuf": smallest([run(PROTOBUF, [kind, str(body_file), str(ROOT / "peer")])
+                                      for _ in range(args.repeat)]),
+            }
+            if has_numpy:
+                measures["numpy"] = smallest([run(NUMPY, [kind, str(size)]) for _ in range(args.repeat)])
+            for name, m in measures.items():
+                assert m["records"] == size, (name, m)
+                rows.append((kind, name, m, body_file.stat().st_size))
+            del replies.bodies[(kind, size)]
+            body_file.unlink()
 
     print(f"{size:,} records each; body = the reply body's bytes")
     print()
