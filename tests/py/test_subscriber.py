@@ -8,6 +8,7 @@ A call made after some pushes returns only once the link has handled them
 
 import re
 import time
+from collections import Counter
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
@@ -240,12 +241,13 @@ def test_refused_pushes_are_logged_and_dropped(peer, session):
     lines = peer.wait_for(lambda: (lambda got: got if len(got) >= len(frames) else None)(bad_push_lines(peer)),
                           what="log lines")
     assert len(lines) == len(frames)
-    # One source site per kind of message.
-    sites = {}
-    for (name, _), site in zip(frames, lines):
-        sites.setdefault(name, set()).add(site)
-    assert all(len(v) == 1 for v in sites.values()) and len({next(iter(v)) for v in sites.values()}) == 4
-    assert all(f.startswith("src/") for (f, _), in sites.values())
+    # One source site per kind of message. Each line leaves from a task of its
+    # own, so lines may arrive out of order: sites are counted, not matched.
+    per_kind = Counter(name for name, _ in frames)
+    per_site = Counter(lines)
+    assert len(per_site) == 4
+    assert sorted(per_site.values()) == sorted(per_kind.values())
+    assert all(f.startswith("src/") for f, _ in per_site)
 
 
 def test_unknown_names_are_ignored_without_a_line(peer, session):
