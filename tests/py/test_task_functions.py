@@ -11,8 +11,9 @@ import math
 import struct
 
 import pytest
+import test_data_fetcher
 
-from hvx_peer import Fail, Peer, Reply, services, tasks, wire
+from hvx_peer import Fail, Reply, services, tasks, wire
 from hvx_peer.schema import message
 from hvx_peer.session import ClientSession
 from peer_session import peer_session
@@ -34,22 +35,17 @@ def ld(tag: int, data: bytes) -> bytes:
     return wire.varint(tag) + wire.varint(len(data)) + data
 
 
-class Env:
-    def __init__(self, peer: Peer, session: ClientSession):
-        self.peer, self.s = peer, session
+class Env(test_data_fetcher.Env):
+    """The data-fetcher tests' scripted peer, for TaskService: every call's
+    frame is also checked whole, and a refusal may send no frame at all (the
+    task-id notice is a frame without a reply)."""
 
     def call(self, expr: str, method: str, reply=None):
-        """Evaluates expr with reply scripted for TaskService.method; returns
-        (result or Raised, the request body the call sent)."""
-        self.peer.handlers[("TaskService", method)] = reply
-        before = len(self.peer.calls("TaskService", method))
-        result = self.s.result(expr)
-        calls = self.peer.calls("TaskService", method)
-        assert len(calls) == before + 1, f"{expr} sent {len(calls) - before} {method} calls"
-        f = calls[-1]
+        result, body = super().call(expr, method, reply, service="TaskService")
+        f = self.peer.calls("TaskService", method)[-1]
         assert f.error is None and f.version == "0.0.1"
         assert f.length == wire.HEADER_SIZE + HEADER_SECTION[method] + len(f.body)
-        return result, f.body
+        return result, body
 
     def refused(self, expr: str):
         """The exception of expr, which must send nothing."""
