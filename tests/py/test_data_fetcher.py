@@ -41,6 +41,15 @@ class Env:
         assert len(self.peer.calls()) == before, f"{expr} sent a call"
         return r
 
+    def check_refusal(self, expr: str, exc_type: str, text: str | None):
+        """expr is refused, before sending, with exc_type and (unless None)
+        exactly text; returns the exception for further checks."""
+        r = self.refused(expr)
+        assert r.type == exc_type, r
+        if text is not None:
+            assert r.text == text
+        return r
+
 
 @pytest.fixture(scope="module")
 def env(tmp_path_factory):
@@ -499,9 +508,6 @@ REFUSALS = [
 
 @pytest.mark.parametrize("expr, exc_type, text", REFUSALS, ids=[r[0] for r in REFUSALS])
 def test_refusals(env, expr, exc_type, text):
-    r = env.refused(expr)
-    assert r.type == exc_type, r
-    if text is not None:
-        assert r.text == text
-    elif exc_type == "InternalError":
+    r = env.check_refusal(expr, exc_type, text)
+    if text is None and exc_type == "InternalError":
         assert r.text.startswith("order_book_id without a market") or "must be in the range" in r.text, r

@@ -114,10 +114,7 @@ REFUSALS = [
 
 @pytest.mark.parametrize("expr, exc_type, text", REFUSALS, ids=[r[0] for r in REFUSALS])
 def test_refusals(env, expr, exc_type, text):
-    r = env.refused(expr)
-    assert r.type == exc_type, r
-    if text is not None:
-        assert r.text == text
+    r = env.check_refusal(expr, exc_type, text)
     if exc_type == "TypeError" and text is None:
         assert r.text.startswith("argument '"), r
 

@@ -211,10 +211,7 @@ REFUSALS = [
 
 @pytest.mark.parametrize("expr, exc_type, text", REFUSALS, ids=[r[0] for r in REFUSALS])
 def test_refusals(env, expr, exc_type, text):
-    r = env.refused(expr)
-    assert r.type == exc_type, r
-    if text is not None:
-        assert r.text == text
+    env.check_refusal(expr, exc_type, text)
 
 
 # ---- order analysis ------------------------------------------------------------------------
