@@ -93,9 +93,6 @@ inline bool is_scalar(FieldKind kind) noexcept {
         default: return false;
     }
 }
-// A new Python value of a scalar kind (as value_to_python makes it).
-PyObject* scalar_to_python(FieldKind kind, const void* value) noexcept;
-
 // Makes the Python value of one scalar kind from the value's bytes; nullptr
 // with an exception set when the value cannot be made.
 using ScalarGetter = PyObject* (*)(const void* value) noexcept;

@@ -429,8 +429,6 @@ bool value_from_python(const Field& field, PyObject* value, void* out) noexcept 
 }
 
 namespace detail {
-PyObject* scalar_to_python(FieldKind kind, const void* value) noexcept { return scalar_to(kind, value); }
-
 namespace {
 template <FieldKind K>
 PyObject* scalar_of(const void* value) noexcept {
