@@ -80,19 +80,6 @@ PyObject* record_dict(const RecordClass& cls, const void* record) noexcept;
 void append_record_fields(std::string& out, const RecordClass& cls, const void* record);
 void append_record_debug(std::string& out, const RecordClass& cls, const void* record);
 
-// Numbers and bools: the kinds whose value is read whole before its Python
-// value is made, with nothing but the allocation in between.
-inline bool is_scalar(FieldKind kind) noexcept {
-    switch (kind) {
-        case FieldKind::Int32:
-        case FieldKind::UInt32:
-        case FieldKind::Int64:
-        case FieldKind::Float32:
-        case FieldKind::Float64:
-        case FieldKind::Bool: return true;
-        default: return false;
-    }
-}
 // Makes the Python value of one scalar kind from the value's bytes; nullptr
 // with an exception set when the value cannot be made.
 using ScalarGetter = PyObject* (*)(const void* value) noexcept;
@@ -108,7 +95,9 @@ struct Accessor {
     std::size_t value_offset = 0;  // from the start of the object
     std::size_t flag_offset = 0;
 };
-// The getter of a scalar kind (nullptr for the other kinds).
+// The getter of a scalar kind, nullptr for the other kinds. Scalars are the
+// numbers and bools: the kinds whose value is read whole before its Python
+// value is made, with nothing but the allocation in between.
 ScalarGetter scalar_getter(FieldKind kind) noexcept;
 PyObject* field_get(PyObject* self, void* closure) noexcept;
 int field_set(PyObject* self, PyObject* value, void* closure) noexcept;

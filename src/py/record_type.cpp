@@ -87,8 +87,8 @@ PyTypeObject* build_type(const RecordClass& cls) {
     const auto* base = static_cast<const char*>(probe.get());
     for (const Field& f : cls.fields) {
         Accessor acc{&cls, &f};
-        if (is_scalar(f.kind)) {
-            acc.scalar = scalar_getter(f.kind);
+        acc.scalar = scalar_getter(f.kind);
+        if (acc.scalar != nullptr) {
             acc.value_offset = layout.record_offset + static_cast<std::size_t>(
                 static_cast<const char*>(f.member(probe.get())) - base);
             acc.flag_offset = layout.flag_offset;
