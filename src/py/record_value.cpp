@@ -138,11 +138,12 @@ bool text_from(PyObject* v, std::string& out) {
     return true;
 }
 
-template <class T, class Convert>
-bool list_from(PyObject* v, std::vector<T>& out, Convert&& convert) {
+template <class List, class Convert>
+bool list_from(PyObject* v, List& out, Convert&& convert) {
+    using T = typename List::value_type;
     const Py_ssize_t hint = accept_sequence(v, SequenceRule::sequence_test);
     if (hint < 0) return false;
-    std::vector<T> list;
+    List list;
     list.reserve(static_cast<std::size_t>(hint));
     const bool ok = for_each_item(v, [&](PyObject* item) {
         T element{};
@@ -195,12 +196,7 @@ bool convert_from(const Field& f, PyObject* v, void* out) {
             return true;
         }
         case FieldKind::Float64List: return float64_list_from(v, as<std::vector<double>>(out));
-        case FieldKind::Float64InlineList: {
-            std::vector<double> values;
-            if (!float64_list_from(v, values)) return false;
-            as<wire::InlineDoubles>(out).assign(values.data(), values.data() + values.size());
-            return true;
-        }
+        case FieldKind::Float64InlineList: return list_from(v, as<wire::InlineDoubles>(out), float64_from);
         case FieldKind::Int32List: return list_from(v, as<std::vector<std::int32_t>>(out), int32_from);
         case FieldKind::Float64ListList:
             return list_from(v, as<std::vector<std::vector<double>>>(out), float64_list_from);
