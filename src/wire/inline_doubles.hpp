@@ -13,9 +13,7 @@
 #include <initializer_list>
 #include <limits>
 #include <new>
-#include <span>
 #include <stdexcept>
-#include <utility>
 
 namespace halvex::wire {
 
@@ -43,7 +41,6 @@ public:
 
     std::size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
-    std::size_t capacity() const noexcept { return capacity_; }
     // True while the values are held inside (no allocation).
     bool is_inline() const noexcept { return capacity_ == INLINE; }
 
@@ -55,7 +52,6 @@ public:
     const double* end() const noexcept { return data() + size_; }
     double& operator[](std::size_t i) noexcept { return data()[i]; }
     const double& operator[](std::size_t i) const noexcept { return data()[i]; }
-    operator std::span<const double>() const noexcept { return {data(), size_}; }
 
     void clear() noexcept { size_ = 0; }
 
