@@ -499,8 +499,10 @@ thread_local Consumed CONSUMED;
 void release_behind(const Reader& in) noexcept {
     Consumed& c = CONSUMED;
     const std::uint8_t* at = in.available().data();
-    if (c.release == nullptr || at < c.begin || at > c.end) return;
-    if (static_cast<std::size_t>(at - c.released) < ConsumedInput::RELEASE_STEP || at <= c.released) return;
+    // released starts at begin and only moves on: a position before the input
+    // is behind it too.
+    if (c.release == nullptr || at <= c.released || at > c.end) return;
+    if (static_cast<std::size_t>(at - c.released) < ConsumedInput::RELEASE_STEP) return;
     c.release(c.released, at);
     c.released = at;
 }
