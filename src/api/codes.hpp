@@ -15,6 +15,11 @@ namespace halvex::api {
 // Whether a code handed in from Python lies below count, compared as an
 // unsigned number (so a negative value does not).
 inline bool below(std::int32_t value, std::uint32_t count) noexcept { return static_cast<std::uint32_t>(value) < count; }
+// An enumeration of count values: the value when below count, else absent
+// (count itself).
+inline std::uint8_t enum_code(std::int32_t value, std::uint8_t count) noexcept {
+    return below(value, count) ? static_cast<std::uint8_t>(value) : count;
+}
 
 // The market a text names, in any letter case, as a request carries it;
 // None for any other text. INDX is no exchange: None.

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/codes.hpp"
 #include "api/converters.hpp"
 #include "api/groups.hpp"
 #include "api/remote.hpp"
@@ -28,7 +29,7 @@ constexpr std::uint32_t PAGE_SIZE = 100000;
 // An order code given by the caller: its value when below count (taken as
 // unsigned, so negative values are out), else the refusal's text.
 bool order_code(std::int32_t value, std::uint8_t count, const char* name, std::uint8_t& out, std::string& refusal) {
-    if (static_cast<std::uint32_t>(value) < count) {
+    if (below(value, count)) {
         out = static_cast<std::uint8_t>(value);
         return true;
     }
@@ -154,9 +155,7 @@ HALVEX_FUNCTION(get_order_by_id, std::int64_t account_id, std::int64_t order_id)
 // An order_status outside the five statuses is left out of the query, which
 // then asks for the orders of every status.
 HALVEX_FUNCTION(get_account_order, std::int64_t account_id, std::int32_t order_status) {
-    const bool known = static_cast<std::uint32_t>(order_status) < messages::ORDER_STATUS_COUNT;
-    AccountQueryRequest request =
-        account_query(account_id, known ? static_cast<std::uint8_t>(order_status) : messages::ORDER_STATUS_COUNT);
+    AccountQueryRequest request = account_query(account_id, enum_code(order_status, messages::ORDER_STATUS_COUNT));
     return query_all<calls::call_get_account_order, &messages::SimOrderList::orders>(request, "委托", convert_order);
 }
 

@@ -32,10 +32,6 @@ constexpr const char* BAD_FREQUENCY_TEXT = "参数 frequency 无效, 有效值 0
 // Python hands in plain int32 values; each is compared as an unsigned number
 // with the end of its code's range, so a negative value is out of range too.
 
-// An enumeration: the value when in range, else absent (the count).
-std::uint8_t enum_code(std::int32_t value, std::uint8_t count) noexcept {
-    return below(value, count) ? static_cast<std::uint8_t>(value) : count;
-}
 // A code whose 0 is not written: the value when in range, else 0.
 std::uint8_t code_or_zero(std::int32_t value, std::uint8_t count) noexcept {
     return below(value, count) ? static_cast<std::uint8_t>(value) : 0;
