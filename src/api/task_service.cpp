@@ -375,10 +375,9 @@ PyObject* finished_reports() {
     messages::NamesWithStatusRequest request;
     request.status = messages::TASK_STATUS_FINISHED;
     return call_and_convert(Call, request, [](messages::TaskRecordList&& list) {
-        std::vector<records::PerformanceBaseInfo> entries;
-        entries.reserve(list.items.size());
-        for (messages::TaskRecord& r : list.items) entries.push_back({.id = r.id, .name = std::move(r.name)});
-        return py::converted_list(std::move(entries));
+        return py::converted_list(std::move(list.items), [](messages::TaskRecord&& r) {
+            return records::PerformanceBaseInfo{.id = r.id, .name = std::move(r.name)};
+        });
     });
 }
 
