@@ -362,4 +362,106 @@ std::optional<records::AccountEquityInfo> convert_account_equity(messages::Accou
     };
 }
 
+// ---- performance reports ------------------------------------------------------------
+//
+// Most of a report is shown as its messages and moves over whole; what
+// differs is a holding's market (a code on the wire, a text here), the factor
+// report's parameters (the class of the analysis request) and the roots.
+
+namespace {
+
+// A domestic market's lower-case name; "" for none and for the absent state.
+std::string domestic_market_name_or_empty(DomesticMarket market) {
+    return std::string(market_text(market).value_or(""));
+}
+
+records::PRHoldInfo convert_hold_info(messages::HoldInfo&& h) {
+    return {
+        .market = domestic_market_name_or_empty(h.market),
+        .code = std::move(h.code),
+        .name = std::move(h.name),
+        .long_short_type = std::move(h.long_short_type),
+        .volume = h.volume,
+        .price = h.price,
+        .date = h.date,
+    };
+}
+
+records::PRTrade convert_report_trade(messages::ReportTrade&& t) {
+    return {
+        .hold_list =
+            {
+                .stock_holding_list =
+                    convert_all<records::PRHoldInfo>(std::move(t.hold_list.stock_holding_list), convert_hold_info),
+                .future_holding_list =
+                    convert_all<records::PRHoldInfo>(std::move(t.hold_list.future_holding_list), convert_hold_info),
+            },
+        .trade_list = std::move(t.trade_list),
+    };
+}
+
+// The codes travel without a value 0; absent is held as 0, the value of a
+// new PyFactorTaskParams, so that a report of default parameters converts.
+records::FactorTaskParams convert_factor_report_params(messages::FactorReportParams&& p) {
+    return {
+        .block = std::move(p.block),
+        .target_date = p.target_date,
+        .factor_name = std::move(p.factor_name),
+        .benchmark = {.market = domestic_market_name_or_empty(p.benchmark.market), .code = std::move(p.benchmark.code)},
+        .team_num = p.team_num,
+        .analysis_cycle = std::move(p.analysis_cycle),
+        .begin_date = p.begin_date,
+        .end_date = p.end_date,
+        .holding_adjust_fre = p.holding_adjust_fre,
+        .factor_direct = p.factor_direct,
+        .attenuation_cycle = p.attenuation_cycle,
+        .portfolio_way = p.portfolio_way,
+        .industry_class = std::move(p.industry_class),
+        .signal_list = std::move(p.signal_list),
+    };
+}
+
+}  // namespace
+
+// Every trade keeps the order id it arrived with.
+records::OrderPerformanceReport convert_order_performance(messages::OrderPerformanceReport&& r) {
+    return {
+        .id = r.id,
+        .name = std::move(r.name),
+        .strategy_details = std::move(r.strategy_details),
+        .trend = std::move(r.trend),
+        .trade = convert_report_trade(std::move(r.trade)),
+        .trade_ana = std::move(r.trade_ana),
+        .period = std::move(r.period),
+        .strategy_ana = std::move(r.strategy_ana),
+        .score = std::move(r.score),
+        .analysist_time = std::move(r.analysist_time),
+    };
+}
+
+// The factor id is the report's own.
+records::FactorPerformance convert_factor_performance(messages::FactorPerformanceReport&& r) {
+    return {
+        .factor_id = r.factor_id,
+        .param = convert_factor_report_params(std::move(r.param)),
+        .combin_perm = std::move(r.combin_perm),
+        .factor_perm = std::move(r.factor_perm),
+        .time_line = std::move(r.time_line),
+        .bench_mark_yield = std::move(r.bench_mark_yield),
+        .combin_yield = std::move(r.combin_yield),
+        .factor_yield = std::move(r.factor_yield),
+        .team_yield = std::move(r.team_yield),
+        .extra_yield = std::move(r.extra_yield),
+        .turn_over_rate = std::move(r.turn_over_rate),
+        .rank_ic = std::move(r.rank_ic),
+        .values_by_date = std::move(r.values_by_date),
+        .industry_dist_by_date = std::move(r.industry_dist_by_date),
+        .style_correlation = std::move(r.style_correlation),
+        .icir_by_industry = std::move(r.icir_by_industry),
+        .ic_recession = std::move(r.ic_recession),
+        .real_holding_adjust_day = std::move(r.real_holding_adjust_day),
+        .real_trading_day = std::move(r.real_trading_day),
+    };
+}
+
 }  // namespace halvex::api

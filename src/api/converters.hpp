@@ -8,19 +8,33 @@
 #pragma once
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/records/factor_values.hpp"
 #include "core/records/fees.hpp"
 #include "core/records/instruments.hpp"
 #include "core/records/market_data.hpp"
+#include "core/records/report.hpp"
 #include "core/records/sim_accounts.hpp"
 #include "core/records/trading.hpp"
 #include "messages/market_code.hpp"
 #include "messages/market_data.hpp"
 #include "messages/reference.hpp"
+#include "messages/report.hpp"
 #include "messages/sim_account.hpp"
 
 namespace halvex::api {
+
+// Every element of items converted by convert (element, moved in -> value),
+// in order.
+template <class Out, class In, class Convert>
+std::vector<Out> convert_all(std::vector<In>&& items, Convert convert) {
+    std::vector<Out> out;
+    out.reserve(items.size());
+    for (In& item : items) out.push_back(convert(std::move(item)));
+    return out;
+}
 
 records::TickData convert_tick(messages::TickData&& tick);
 records::MinOrDayData convert_bar(messages::Bar&& bar);
@@ -46,5 +60,10 @@ records::Order convert_order(messages::SimOrder&& order);
 records::Account convert_account(messages::SimAccount&& account);
 records::Position convert_position(messages::Position&& position);
 std::optional<records::AccountEquityInfo> convert_account_equity(messages::AccountEquity&& equity);
+
+// Performance reports: a holding's market arrives as a code and is shown as
+// its text, "" for none and for a code outside the known ones.
+records::OrderPerformanceReport convert_order_performance(messages::OrderPerformanceReport&& report);
+records::FactorPerformance convert_factor_performance(messages::FactorPerformanceReport&& report);
 
 }  // namespace halvex::api
