@@ -46,6 +46,7 @@
 #include "py/errors.hpp"
 #include "py/function.hpp"
 #include "py/record.hpp"
+#include "wire/engine.hpp"
 
 namespace halvex::py {
 
@@ -253,9 +254,6 @@ PyMethodDef method_def() noexcept {
 
 // ---- result kinds ---------------------------------------------------------------
 
-// How much of a converted reply's records is given back at a time.
-inline constexpr std::size_t RELEASE_STEP = std::size_t{1} << 20;
-
 inline PyObject* int_result(std::int64_t value) noexcept { return PyLong_FromLongLong(value); }
 inline PyObject* bool_result(bool value) noexcept { return Py_NewRef(value ? Py_True : Py_False); }
 inline PyObject* none_result() noexcept { return Py_NewRef(Py_None); }
@@ -284,7 +282,8 @@ PyObject* converted_list(std::vector<In>&& items, Convert&& convert) noexcept {
         PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), obj);
         items.pop_back();
         const char* end = reinterpret_cast<const char*>(items.data() + items.size());
-        if (static_cast<std::size_t>(released - end) >= RELEASE_STEP) {
+        // Given back in the decoder's steps.
+        if (static_cast<std::size_t>(released - end) >= wire::ConsumedInput::RELEASE_STEP) {
             release_pages(end, released);
             released = end;
         }
