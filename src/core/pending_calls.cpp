@@ -25,6 +25,18 @@ PendingCalls& pending_calls() {
     return *PENDING_CALLS;
 }
 
+// The handler registered under id, taken out of the registry; an empty one
+// (which does nothing when called) when there is none.
+ReplyHandler take_pending_call(std::uint64_t id) {
+    PendingCalls& calls = pending_calls();
+    std::lock_guard<std::mutex> guard(calls.lock);
+    auto it = calls.map.find(id);
+    if (it == calls.map.end()) return ReplyHandler{};
+    ReplyHandler handler = std::move(it->second);
+    calls.map.erase(it);
+    return handler;
+}
+
 }  // namespace
 
 void register_pending_call(std::uint64_t id, ReplyHandler handler) {
@@ -44,29 +56,12 @@ void register_pending_call(std::uint64_t id, ReplyHandler handler) {
 }
 
 void dispatch_response(std::uint64_t id, std::span<const std::uint8_t> payload) {
-    PendingCalls& calls = pending_calls();
-    ReplyHandler handler;
-    {
-        std::lock_guard<std::mutex> guard(calls.lock);
-        auto it = calls.map.find(id);
-        if (it == calls.map.end()) return;
-        handler = std::move(it->second);
-        calls.map.erase(it);
-    }
-    handler(payload);
+    take_pending_call(id)(payload);
 }
 
 void withdraw_pending_call(std::uint64_t id) {
-    PendingCalls& calls = pending_calls();
-    ReplyHandler withdrawn;
-    {
-        std::lock_guard<std::mutex> guard(calls.lock);
-        auto it = calls.map.find(id);
-        if (it == calls.map.end()) return;
-        withdrawn = std::move(it->second);
-        calls.map.erase(it);
-    }
     // Released after the registry lock, like every handler.
+    (void)take_pending_call(id);
 }
 
 void fail_all_pending_calls() {
