@@ -42,9 +42,7 @@ ReplySlot::Taken remote_call(const CallSpec& spec, void* request) {
         spec.codec != nullptr ? spec.codec->payload_size(header, request) : request_payload_size(header, 0);
 
     const std::uint64_t id = new_request_id(NODE_NUMBER);
-    std::optional<Frame> frame =
-        payload_len <= FRAME_PAYLOAD_MAX ? new_frame(static_cast<std::size_t>(payload_len), FRAME_REMOTE_CALL, id)
-                                         : std::nullopt;
+    std::optional<Frame> frame = new_frame(payload_len, FRAME_REMOTE_CALL, id);
     if (!frame) return ReplySlot::Taken{Status::failure(REQUEST_TOO_LARGE_TEXT), nullptr};
     write_payload(spec, header, request, *frame);
 

@@ -14,8 +14,7 @@ namespace halvex::calls {
 Status send_topic_frame(std::uint16_t frame_type, messages::SubscribeTopicInfo& info) {
     const std::uint64_t size = wire::compute_size(messages::SUBSCRIBE_TOPIC_INFO, info);
     const std::uint64_t id = new_request_id(NODE_NUMBER);
-    std::optional<Frame> frame =
-        size <= FRAME_PAYLOAD_MAX ? new_frame(static_cast<std::size_t>(size), frame_type, id) : std::nullopt;
+    std::optional<Frame> frame = new_frame(size, frame_type, id);
     if (!frame) return Status::failure(REQUEST_TOO_LARGE_TEXT);
     wire::Writer out(frame_body_mut(*frame));
     if (!wire::write(messages::SUBSCRIBE_TOPIC_INFO, info, out) || out.remaining() != 0) {

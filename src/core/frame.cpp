@@ -35,7 +35,7 @@ FrameHeader read_frame_header(const std::uint8_t* in) noexcept {
     return header;
 }
 
-std::optional<Frame> new_frame(std::size_t payload_len, std::uint16_t frame_type, std::uint64_t id) {
+std::optional<Frame> new_frame(std::uint64_t payload_len, std::uint16_t frame_type, std::uint64_t id) {
     if (payload_len > FRAME_PAYLOAD_MAX) return std::nullopt;
     Frame frame;
     frame.payload_len = static_cast<std::uint32_t>(payload_len);

@@ -49,7 +49,9 @@ struct Frame {
 // Makes a frame for a payload of payload_len bytes. A payload too long for the
 // u32 length field (more than FRAME_PAYLOAD_MAX bytes) is refused before
 // anything is allocated: the result is empty and nothing may be sent.
-[[nodiscard]] std::optional<Frame> new_frame(std::size_t payload_len, std::uint16_t frame_type,
+// The length is taken in 64 bits, so a measured size near 4 GiB cannot wrap
+// into a short frame where size_t is narrower.
+[[nodiscard]] std::optional<Frame> new_frame(std::uint64_t payload_len, std::uint16_t frame_type,
                                              std::uint64_t id);
 
 // The payload area of an outgoing frame (offset 24 to the end), to be filled exactly.
