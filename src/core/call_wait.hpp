@@ -35,19 +35,6 @@ void set_call_wait_hooks(const CallWaitHooks* hooks) noexcept;
 // The end of a call its host gave up.
 struct CallAbandoned {};
 
-// Lets go of the host for as long as it lives (a blocking write).
-class HostSuspended {
-public:
-    HostSuspended() noexcept;
-    ~HostSuspended();
-    HostSuspended(const HostSuspended&) = delete;
-    HostSuspended& operator=(const HostSuspended&) = delete;
-
-private:
-    const CallWaitHooks* hooks_;
-    void* state_ = nullptr;
-};
-
 // Waits for the slot of the call registered under id, with the host let go,
 // and moves its result out. Throws CallAbandoned, after withdrawing the call,
 // when the host gives it up.
@@ -58,7 +45,7 @@ ReplySlot::Taken wait_for_reply(ReplySlot& slot, std::uint64_t id);
 // two polls). Throws CallAbandoned when the host gives the wait up.
 void sleep_with_host_let_go(std::chrono::milliseconds duration);
 
-// Runs send (the write of the call's frame), then waits as wait_for_reply
+// Runs send (the write of the call's frame; nullptr: none), then waits as wait_for_reply
 // does, letting go of the host once for both: the thread takes it back when
 // the reply is in or a slice has passed, not between the write and the wait,
 // which would queue it for the host behind the other threads only to let go
