@@ -28,10 +28,6 @@ struct PipeWriter::Slot {
 
 namespace {
 
-#if defined(_WIN32)
-void close_later(std::shared_ptr<PipeWriter::Slot> slot);
-#endif
-
 // Runs a finished write's callback. By then the lock has passed to the next
 // writer, whose write starts after this returns: a callback that throws
 // (logging allocates) must not unwind past that start and leave the lock
@@ -98,7 +94,10 @@ void PipeWriter::break_off(const std::shared_ptr<Slot>& slot) noexcept {
 #if defined(_WIN32)
 // A pending overlapped write is cancelled by the close itself, and every
 // write runs on the strand: the close is queued there.
-void PipeWriter::retire(std::shared_ptr<Slot> old) { close_later(std::move(old)); }
+void PipeWriter::retire(std::shared_ptr<Slot> old) {
+    Slot& s = *old;
+    asio::post(s.strand, [slot = std::move(old)] { close_pipe(slot->stream); });
+}
 #else
 // A write may be in progress on the pipe, on the strand or on a writer's own
 // thread: the shutdown ends it (its bytes stop, it fails), and the close
@@ -246,17 +245,6 @@ void PipeWriter::run(Job job) {
         job = std::move(*next);
     }
 }
-
-#if defined(_WIN32)
-namespace {
-
-void close_later(std::shared_ptr<PipeWriter::Slot> slot) {
-    PipeWriter::Slot& s = *slot;
-    asio::post(s.strand, [slot = std::move(slot)] { close_pipe(slot->stream); });
-}
-
-}  // namespace
-#endif
 
 PipeWriter& pipe_writer() {
     static PipeWriter* PIPE_WRITER = new PipeWriter();  // lives until the process ends
