@@ -26,22 +26,6 @@ struct PipeWriter::Slot {
     asio::strand<PipeStream::executor_type> strand;
 };
 
-namespace {
-
-// Runs a finished write's callback. By then the lock has passed to the next
-// writer, whose write starts after this returns: a callback that throws
-// (logging allocates) must not unwind past that start and leave the lock
-// held for ever, so its failure ends here.
-void finish(PipeWriter::Done& done, bool ok) noexcept {
-    if (!done) return;
-    try {
-        done(ok);
-    } catch (...) {
-    }
-}
-
-}  // namespace
-
 void PipeWriter::install(PipeStream pipe) {
     auto fresh = std::make_shared<Slot>(std::move(pipe));
     std::shared_ptr<Slot> old;
@@ -194,6 +178,25 @@ std::optional<PipeWriter::Job> PipeWriter::release() {
     return next;
 }
 
+// The end of the lock holder's job: its frame is freed, the lock passes to
+// the next writer in line (returned, for the caller to run) and the job's
+// callback runs. By then that writer holds the lock, and its write starts
+// after this returns: a callback that throws (logging allocates) must not
+// unwind past that start and leave the lock held for ever, so its failure
+// ends here.
+std::optional<PipeWriter::Job> PipeWriter::finish(Job& job, bool ok) {
+    Done done = std::move(job.done);
+    job.owned.reset();
+    std::optional<Job> next = release();
+    if (done) {
+        try {
+            done(ok);
+        } catch (...) {
+        }
+    }
+    return next;
+}
+
 // Runs with the lock held by job. An empty slot refuses at once, so a queue of
 // writers meeting an empty slot is walked here in a loop, not by recursion.
 void PipeWriter::run(Job job) {
@@ -228,19 +231,12 @@ void PipeWriter::run(Job job) {
                         // the broken one.
                         const bool ok = !ec && n == job.bytes.size();
                         if (!ok && n > 0) break_off(slot);
-                        Done done = std::move(job.done);
-                        job.owned.reset();
-                        std::optional<Job> next = release();
-                        finish(done, ok);
-                        if (next) run(std::move(*next));
+                        if (std::optional<Job> next = finish(job, ok)) run(std::move(*next));
                     }));
             });
             return;
         }
-        Done done = std::move(job.done);
-        job.owned.reset();
-        std::optional<Job> next = release();
-        finish(done, false);
+        std::optional<Job> next = finish(job, false);
         if (!next) return;
         job = std::move(*next);
     }

@@ -80,6 +80,9 @@ private:
     void retire(std::shared_ptr<Slot> old);
     // Hands the lock to the next writer in line, or frees it.
     std::optional<Job> release();
+    // Ends the lock holder's job with ok: releases the lock, then runs the
+    // job's callback; the next writer in line is returned to be run.
+    std::optional<Job> finish(Job& job, bool ok);
     // A write into slot broke off part-way: the end of the link.
     void break_off(const std::shared_ptr<Slot>& slot) noexcept;
 
