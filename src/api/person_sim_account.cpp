@@ -2,11 +2,9 @@
 // account's positions and equity, through the terminal's
 // PersonSimAccountService.
 #include <cstdint>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "api/codes.hpp"
 #include "api/converters.hpp"
@@ -23,7 +21,10 @@ namespace {
 
 using messages::AccountQueryRequest;
 
-// The largest page the queries ask for; the terminal may send less.
+// Each list query is one request for page 1 of up to this many records (the
+// terminal's page size), and its one reply is the list returned: the reply's
+// page record is decoded but nothing reads it, no further page is asked for,
+// so a longer list arrives cut where the terminal cuts it.
 constexpr std::uint32_t PAGE_SIZE = 100000;
 
 // An order code given by the caller: its value when below count (taken as
@@ -47,36 +48,6 @@ AccountQueryRequest account_query(std::int64_t account_id, std::uint8_t order_st
     return request;
 }
 
-// Runs a list query to its end: while the records received are fewer than
-// the number the terminal says the query matched, the next page is asked for
-// with the same request. A page that brings nothing, or answers for another
-// page, while records are missing raises ValueError rather than return a
-// list cut short. Then each record is converted into a new object.
-template <const auto& Call, auto Items, class Convert>
-PyObject* query_all(AccountQueryRequest& request, const char* what, Convert convert) {
-    (void)call_runtime();
-    auto reply = Call(request);
-    if (!reply.ok()) return py::raise_failure(reply.status);
-    if (!reply.body) internal_error("a successful reply without its record");
-    auto items = std::move((*reply.body).*Items);
-    std::uint32_t total = reply.body->paging.number_3;
-    while (items.size() < total) {
-        const std::uint32_t page = ++request.paging.page_number;
-        auto next = Call(request);
-        if (!next.ok()) return py::raise_failure(next.status);
-        if (!next.body) internal_error("a successful reply without its record");
-        auto& more = (*next.body).*Items;
-        const std::uint32_t answered = next.body->paging.page_number;
-        if (more.empty() || (answered != 0 && answered != page)) {
-            return py::raise_value_error(std::string(what) + "列表不完整: 应有 " + std::to_string(total) +
-                                         " 条, 收到 " + std::to_string(items.size()) + " 条");
-        }
-        total = next.body->paging.number_3;
-        items.insert(items.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-    }
-    return py::converted_list(std::move(items), convert);
-}
-
 HALVEX_FUNCTION(get_all_account) {
     (void)call_runtime();
     auto reply = calls::call_get_account_info_by_user();
@@ -97,8 +68,9 @@ HALVEX_FUNCTION(get_account_equity, std::int64_t account_id) {
 
 HALVEX_FUNCTION(get_account_position, std::int64_t account_id) {
     AccountQueryRequest request = account_query(account_id, 0);
-    return query_all<calls::call_get_account_position, &messages::PositionList::positions>(request, "持仓",
-                                                                                          convert_position);
+    return call_and_convert(calls::call_get_account_position, request, [](messages::PositionList&& reply) {
+        return py::converted_list(std::move(reply.positions), convert_position);
+    });
 }
 
 // A code that has no value on the wire would be left out of the order and
@@ -156,7 +128,9 @@ HALVEX_FUNCTION(get_order_by_id, std::int64_t account_id, std::int64_t order_id)
 // then asks for the orders of every status.
 HALVEX_FUNCTION(get_account_order, std::int64_t account_id, std::int32_t order_status) {
     AccountQueryRequest request = account_query(account_id, enum_code(order_status, messages::ORDER_STATUS_COUNT));
-    return query_all<calls::call_get_account_order, &messages::SimOrderList::orders>(request, "委托", convert_order);
+    return call_and_convert(calls::call_get_account_order, request, [](messages::SimOrderList&& reply) {
+        return py::converted_list(std::move(reply.orders), convert_order);
+    });
 }
 
 }  // namespace

@@ -140,12 +140,12 @@ HALVEX_MESSAGE(SingleOrderReply, SINGLE_ORDER_REPLY, reply,
 
 // ---- lists --------------------------------------------------------------------
 
-// A page: asked for in the queries (page 1 of 100000 records), reported by
-// the list replies with the number of records the query matched.
+// A page: asked for in the queries (page 1 of 100000 records), and a page
+// record in the list replies, decoded whole but read by nothing.
 struct Paging {
     std::uint32_t page_number = 0;
     std::uint32_t page_size = 0;
-    std::uint32_t number_3 = 0;  // replies: how many records the query matched in all
+    std::uint32_t number_3 = 0;  // replies only
     std::uint32_t cached_size = 0;
 };
 HALVEX_MESSAGE(Paging, PAGING, part,

@@ -92,11 +92,11 @@ std::vector<SimCall> sim_calls() {
          [] {
              AccountQueryRequest r = query(1, 0);
              return shown(call_get_account_position(r), [](const PositionList& l, std::ostream& o) {
-                 o << "total=" << l.paging.number_3 << " " << l.positions.at(0).code
+                 o << "number_3=" << l.paging.number_3 << " " << l.positions.at(0).code
                    << " hedge=" << int(l.positions.at(0).hedge_flag);
              });
          },
-         "total=1 000001 hedge=1"},
+         "number_3=1 000001 hedge=1"},
         {"GetAccountOrder: status absent, not written", "GetAccountOrder", 51, PAGE_ONE + hex("18 01 28 01"),
          prefixed(hex("12 02 20 05 12 02 58 03")),
          [] {

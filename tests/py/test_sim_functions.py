@@ -2,8 +2,9 @@
 request each sends for given arguments (insert_order's codes at their bounds
 and one past, markets with and without a code, prices and volumes as float and
 int), the refusals made before anything is sent, the records each makes of a
-reply and the internal error for a code outside its range; paging; and the
-seven end to end against the peer's simulated accounts."""
+reply and the internal error for a code outside its range; one request per
+list call whatever the reply's page record holds; and the seven end to end
+against the peer's simulated accounts."""
 
 from __future__ import annotations
 
@@ -211,7 +212,7 @@ def test_codes_nothing_reads_may_be_out_of_range(env):
     assert result == order_record({})
 
 
-# ---- get_account_order, get_account_position: requests and paging ------------------------------
+# ---- get_account_order, get_account_position: requests and replies -----------------------------
 
 PAGE = dict(page_number=1, page_size=100000)
 
@@ -246,68 +247,37 @@ def test_get_account_order_converts_every_order_in_reply_order(env):
         "gfex", 99, "", 0)
 
 
-def paged(method: str, total: int, per_page: int, make, echo: bool = True):
-    """A handler that answers page n of a list of total records, per_page at a
-    time, the way a terminal capping its page size does."""
-    list_name, field = ("SimOrderList", "orders") if method == "GetAccountOrder" else ("PositionList", "positions")
-
-    def handle(frame):
-        req = frame.decode(message("AccountQueryRequest"))
-        n = req.paging.page_number
-        first = (n - 1) * per_page
-        items = [make(i) for i in range(first, min(first + per_page, total))]
-        paging = message("Paging")(page_number=n if echo else 0, page_size=per_page, number_3=total)
-        return message(list_name)(paging=paging, **{field: items})
-    return handle
+# What the two list calls send and what they make of the reply.
+LIST_CALLS = {
+    "GetAccountOrder": ("h.get_account_order(3, 2)", "SimOrderList", "orders", order_record,
+                        query(account_id=3, order_status=2)),
+    "GetAccountPosition": ("h.get_account_position(3)", "PositionList", "positions", position_record,
+                           query(account_id=3, order_status=0)),
+}
 
 
-def test_a_list_longer_than_its_page_is_fetched_page_by_page(env):
-    make = lambda i: message("SimOrder")(atm_order_id=i + 1)  # noqa: E731
-    before = len(env.peer.calls(SERVICE, "GetAccountOrder"))
-    env.peer.handlers[(SERVICE, "GetAccountOrder")] = paged("GetAccountOrder", 5, 2, make)
-    result = env.s.eval("h.get_account_order(3, 2)")
-    assert [o["atm_order_id"] for o in result] == [1, 2, 3, 4, 5]
-    calls = env.peer.calls(SERVICE, "GetAccountOrder")[before:]
-    assert [c.decode(message("AccountQueryRequest")).paging.page_number for c in calls] == [1, 2, 3]
-    # The same request otherwise, page size included.
-    for n, c in enumerate(calls, 1):
-        assert c.body == message("AccountQueryRequest")(
-            paging=message("Paging")(page_number=n, page_size=100000), account_id=3, order_status=2,
-            kind_5=1).SerializeToString()
-
-
-def test_positions_are_fetched_page_by_page_too(env):
-    make = lambda i: message("Position")(code=f"{i:06d}", position=i)  # noqa: E731
-    env.peer.handlers[(SERVICE, "GetAccountPosition")] = paged("GetAccountPosition", 3, 1, make)
-    result = env.s.eval("h.get_account_position(3)")
-    assert [p["code"] for p in result] == ["000000", "000001", "000002"]
-
-
-@pytest.mark.parametrize("reply, text", [
-    # The terminal says more exist but the next page brings none.
-    (lambda frame: message("SimOrderList")(paging=message("Paging")(page_number=1, number_3=4),
-                                           orders=[message("SimOrder")()] * 2), "委托列表不完整: 应有 4 条, 收到 2 条"),
-])
-def test_a_list_the_terminal_cuts_short_raises(env, reply, text):
-    def handle(frame):
-        n = frame.decode(message("AccountQueryRequest")).paging.page_number
-        return reply(frame) if n == 1 else message("SimOrderList")(paging=message("Paging")(page_number=n,
-                                                                                         number_3=4))
-    env.peer.handlers[(SERVICE, "GetAccountOrder")] = handle
-    r = env.s.result("h.get_account_order(3, 0)")
-    assert (r.type, r.text) == ("ValueError", text)
-
-
-def test_a_page_answered_for_another_page_number_raises(env):
-    make = lambda i: message("SimOrder")()  # noqa: E731
-
-    def handle(frame):
-        reply = paged("GetAccountOrder", 4, 2, make)(frame)
-        reply.paging.page_number = 1  # page 1 again, whatever was asked
-        return reply
-    env.peer.handlers[(SERVICE, "GetAccountOrder")] = handle
-    r = env.s.result("h.get_account_order(3, 0)")
-    assert (r.type, r.text) == ("ValueError", "委托列表不完整: 应有 4 条, 收到 2 条")
+# Whatever the reply's page record holds, a list call sends its one request
+# and returns the records of that reply, each once, in reply order.
+@pytest.mark.parametrize("paging, count", [
+    ({"page_number": 1, "page_size": 100000, "number_3": 4294967295}, 1),
+    ({"number_3": 3}, 2),
+    ({"page_number": 1, "page_size": 100000, "number_3": 10}, 1),
+    (None, 2),
+    ({"page_number": 1, "page_size": 3, "number_3": 3}, 3),
+], ids=["large field 3", "field 3 without a page number", "field 3 above the records sent", "no page record",
+        "ordinary full page"])
+@pytest.mark.parametrize("method", LIST_CALLS)
+def test_a_list_call_is_one_request_whatever_the_page_record_holds(env, method, paging, count):
+    expr, list_name, field, record, sent = LIST_CALLS[method]
+    items = [{"market": 2, "code": str(600000 + i)} for i in range(count)]
+    reply = build(list_name, ({} if paging is None else {"paging": paging}) | {field: items})
+    # Any further request would get an empty list, so that a call asking for
+    # more pages fails the count of requests (checked by call) instead of
+    # running on.
+    answers = iter([reply])
+    result, body = call(env, expr, method, lambda frame: next(answers, message(list_name)()))
+    assert body == sent
+    assert result == [record(i) for i in items]
 
 
 def test_get_account_position_converts_every_field(env):
@@ -473,15 +443,3 @@ def test_a_pending_order_is_cancelled_and_listed_by_status(market):
     assert (r.type, r.text) == ("ValueError", f"委托已撤单：{order_id}")
     r = s.raises("h.insert_order(20002, 'DCE.m2409', 1.0, 2, 1, 1, 1)")
     assert r.type == "ValueError" and r.text.startswith("委托价格超出涨跌停范围")
-
-
-def test_long_lists_arrive_whole_from_a_terminal_with_small_pages(market):
-    sim, s = market
-    sim.max_page_size = 2
-    try:
-        for _ in range(5):
-            s.eval("h.insert_order(20003, 'SSE.600000', 0.0, 100, 1, 2, 1)")
-        assert len(s.eval("h.get_account_order(20003, 4)")) == 5
-        assert [p["code"] for p in s.eval("h.get_account_position(20003)")] == ["600000"]
-    finally:
-        sim.max_page_size = None
