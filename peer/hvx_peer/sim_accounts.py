@@ -25,6 +25,8 @@ numbers through; 0 is "unspecified" throughout):
 Refused orders are answered with a failure Status carrying a Chinese text and
 leave no trace. Stock commission is 0.03 % of the amount with a minimum of 5;
 futures pay the rate of their instrument (per lot when it is 0.01 or more).
+The order and position lists answer a query with the whole list, whatever
+page it asks for, under a page record that repeats the one asked for.
 
     sim = SimAccounts()
     peer = Peer(directory, handlers=services.handlers(sim=sim))
@@ -152,8 +154,6 @@ class SimAccounts:
         self.accounts = {a.id: a for a in _accounts(ds.epoch_ms(ds.FIRST_DAY, dt.time(9, 0)))}
         self.orders: dict[int, Order] = {}
         self.positions: list[Position] = []
-        # Most records one page of a list reply holds (None: as many as asked).
-        self.max_page_size: int | None = None
         # Called with (message name, message) after each order change and the
         # equity change it makes, as the terminal pushes them to subscribers.
         self.listeners: list[Callable[[str, object], None]] = []
@@ -445,16 +445,6 @@ class SimAccounts:
             m.parent_id = a.parent_id
         return m
 
-    def page(self, records: list, paging) -> tuple[list, object]:
-        """The records of the asked page and the page record of the reply,
-        which tells how many records the query matched in all."""
-        number = paging.page_number or 1
-        size = paging.page_size or len(records) or 1
-        if self.max_page_size is not None:
-            size = min(size, self.max_page_size)
-        chunk = records[(number - 1) * size:number * size]
-        return chunk, message("Paging")(page_number=number, page_size=size, number_3=len(records))
-
 
 # ---- the service --------------------------------------------------------------------
 
@@ -485,8 +475,7 @@ def handlers(sim: SimAccounts) -> dict:
             if req.account_id not in sim.accounts:
                 return _unknown_account(req.account_id)
             held = [p for p in sim.positions if p.account_id == req.account_id]
-            chunk, paging = sim.page(held, req.paging)
-            return message("PositionList")(paging=paging, positions=[sim.position_message(p) for p in chunk])
+            return message("PositionList")(paging=req.paging, positions=[sim.position_message(p) for p in held])
 
     def get_account_order(frame: Frame):
         req = _req(frame, "AccountQueryRequest")
@@ -496,8 +485,7 @@ def handlers(sim: SimAccounts) -> dict:
             # Without a status every order of the account is listed.
             wanted = [o for o in sim.orders.values() if o.account_id == req.account_id and
                       (not req.HasField("order_status") or o.status == req.order_status)]
-            chunk, paging = sim.page(wanted, req.paging)
-            return message("SimOrderList")(paging=paging, orders=[sim.order_message(o) for o in chunk])
+            return message("SimOrderList")(paging=req.paging, orders=[sim.order_message(o) for o in wanted])
 
     def get_single_order(frame: Frame):
         req = _req(frame, "GetSingleOrderRequest")

@@ -1,6 +1,6 @@
 """The terminal peer's simulated accounts (hvx_peer.sim_accounts), through its
 PersonSimAccountService handlers: fills at the generated prices, pending
-orders, cancels, refusals, positions, equity and paging."""
+orders, cancels, refusals, positions, equity and whole lists."""
 
 from __future__ import annotations
 
@@ -151,19 +151,22 @@ def test_a_sell_may_not_take_more_than_the_volume_left_by_pending_sells(t):
     assert (p.position, p.close_order_frozen) == (300.0, 200.0)
 
 
-def test_order_lists_filter_by_status_when_one_is_given_and_page_as_asked(t):
+def test_order_lists_filter_by_status_when_one_is_given_and_come_whole_in_one_reply(t):
     last = t.sim.price(PAYH)
     ids = [t.order(price=last if i % 2 else round(last - 0.1, 2)).order_id for i in range(5)]
     listed = t.query("GetAccountOrder")
     assert [o.atm_order_id for o in listed.orders] == ids
-    assert (listed.paging.page_number, listed.paging.number_3) == (1, 5)
+    assert listed.paging == message("Paging")(page_number=1, page_size=100000)
     assert [o.atm_order_id for o in t.query("GetAccountOrder", order_status=sa.PENDING).orders] == ids[0::2]
     assert t.query("GetAccountOrder", order_status=0).orders == []
 
-    t.sim.max_page_size = 2
-    pages = [t.query("GetAccountOrder", page=n) for n in (1, 2, 3, 4)]
-    assert [[o.atm_order_id for o in p.orders] for p in pages] == [ids[0:2], ids[2:4], ids[4:], []]
-    assert {(p.paging.page_size, p.paging.number_3) for p in pages} == {(2, 5)}
+    # Whatever page is asked for, of whatever size, the reply holds the whole
+    # list (five orders, one position) under the page record asked for.
+    for method, field in (("GetAccountOrder", "orders"), ("GetAccountPosition", "positions")):
+        whole = getattr(t.query(method), field)
+        later = t.query(method, page=3, size=2)
+        assert getattr(later, field) == whole and len(whole) > 0
+        assert later.paging == message("Paging")(page_number=3, page_size=2)
 
 
 def test_unknown_accounts_are_refused_by_the_queries(t):

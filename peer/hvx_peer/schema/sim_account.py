@@ -84,7 +84,7 @@ _M = define("hvx/sim_account.proto", {
     "Paging": [
         (1, "page_number", "uint32"),
         (2, "page_size", "uint32"),
-        (3, "number_3", "uint32"),  # replies: how many records the query matched
+        (3, "number_3", "uint32"),  # replies only
     ],
     "AccountQueryRequest": [
         (1, "paging", "Paging"),
