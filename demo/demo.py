@@ -136,6 +136,9 @@ order_id = h.insert_order(stock_account, "SZSE.000001", round(price + 0.05, 2), 
 order = h.get_order_by_id(stock_account, order_id)
 print(f"order         {order_id}: buy {order.volume} {order.market}.{order.code} at {order.price:g}, "
       f"{order.exchange_notice} {order.volume_traded} at {order.filled_price:g} ({order.filled_time} UTC)")
+orders = h.get_account_order(stock_account, -1)   # a status outside 0 to 4: orders of every status
+print(f"orders        {len(orders)} on {stock_account}: " +
+      ", ".join(f"{o.atm_order_id} {o.market}.{o.code} status {o.order_status}" for o in orders))
 for p in h.get_account_position(stock_account):
     print(f"position      {p.market}.{p.code} {p.position:g}, cost {p.position_cost:,.2f}, "
           f"profit {p.position_profit:,.2f}")

@@ -80,5 +80,6 @@ def test_the_demo_runs_and_summarises():
                        timeout=120, env=dict(os.environ, PYTHONIOENCODING="utf-8"))
     assert r.returncode == 0, r.stderr
     for word in ("trading days  117", "ticks         4800", "day bars", "factor pe_ttm", "my_alpha",
-                 "balance sheet 10 rows", "income        sse.600000 2023q4", "cash flow     szse.000001 2024q1"):
+                 "balance sheet 10 rows", "income        sse.600000 2023q4", "cash flow     szse.000001 2024q1",
+                 "orders        1 on 20001: 9000000001 szse.000001", "position      szse.000001 1000"):
         assert word in r.stdout
