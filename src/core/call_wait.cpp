@@ -19,7 +19,8 @@ public:
     explicit HostSuspended(const CallWaitHooks* hooks) noexcept : hooks_(hooks) {
         if (hooks_ != nullptr) state_ = hooks_->suspend();
     }
-    ~HostSuspended() {
+    // May end the thread (see CallWaitHooks::resume), so not noexcept.
+    ~HostSuspended() noexcept(false) {
         if (hooks_ != nullptr) hooks_->resume(state_);
     }
     HostSuspended(const HostSuspended&) = delete;

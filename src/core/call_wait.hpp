@@ -20,8 +20,11 @@ struct CallWaitHooks {
     // Before the thread blocks: lets go of the host; what it returns is handed
     // to resume.
     void* (*suspend)() noexcept;
-    // After the wait (or a slice of it): takes the host back.
-    void (*resume)(void* state) noexcept;
+    // After the wait (or a slice of it): takes the host back. Not noexcept:
+    // a host that is ending may end the thread here instead (the interpreter
+    // does, through a forced unwind), and that unwind must pass through every
+    // frame up to the thread's start.
+    void (*resume)(void* state);
     // With the host taken back, between slices: true gives the call up.
     bool (*give_up)() noexcept;
 };

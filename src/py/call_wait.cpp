@@ -3,6 +3,11 @@
 // of the wait, and the child of a fork forgets the parent's link.
 #include "py/call_wait.hpp"
 
+#if defined(__SANITIZE_ADDRESS__) && defined(__GLIBCXX__)
+#include <cxxabi.h>
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "core/call_wait.hpp"
 #include "core/link.hpp"
 
@@ -20,9 +25,30 @@ void* release_interpreter() noexcept {
     return PyEval_SaveThread();
 }
 
-void take_interpreter(void* state) noexcept {
+// While the interpreter is ending, every thread but the one ending it is ended
+// here, inside PyEval_RestoreThread, by a forced unwind that must reach the
+// thread's start: hence not noexcept. What unwinds holds no lock of ours and
+// no Python object (the wait holds neither), and the call's frame was written
+// whole before the lock was taken back.
+#if defined(__SANITIZE_ADDRESS__) && defined(__GLIBCXX__)
+// Under AddressSanitizer the forced unwind needs what a C++ throw gets from
+// the sanitizer before it starts: the frames it is about to leave unmarked.
+// Otherwise their marks outlive them, and the sanitizer's own code later
+// finds its locals in marked memory while the thread ends.
+__attribute__((no_sanitize("null"))) void take_interpreter(void* state) {
+    if (state == nullptr) return;
+    try {
+        PyEval_RestoreThread(static_cast<PyThreadState*>(state));
+    } catch (const abi::__forced_unwind&) {
+        __asan_handle_no_return();
+        throw;
+    }
+}
+#else
+void take_interpreter(void* state) {
     if (state != nullptr) PyEval_RestoreThread(static_cast<PyThreadState*>(state));
 }
+#endif
 
 // Runs the handlers of signals that arrived meanwhile (only the main thread
 // runs them). One that raised, KeyboardInterrupt for Ctrl-C, gives the call

@@ -4,6 +4,9 @@
 
 #include "py/python.hpp"
 
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>
+#endif
 #include <new>
 #include <string>
 #include <string_view>
@@ -29,10 +32,26 @@ void translate_current_exception() noexcept;
 
 // Runs body and turns any C++ exception it throws into a Python exception; the
 // result type's "failed" value (nullptr or -1) is returned in that case.
+//
+// The one thing let through is the end of the thread itself: a thread that
+// takes the interpreter lock back while the interpreter is ending is ended by
+// the interpreter on the spot (pthread_exit, a forced unwind through every
+// frame up to the thread's start). Swallowing that unwind, or meeting a
+// noexcept frame on its way, would abort the whole process at exit; so guard
+// is not noexcept, and neither is anything between a wait and the function
+// entry that called it. (The unwind carries no exception object, so binding
+// the handler's reference is not checked for null: there is nothing to bind.)
 template <class R, class F>
-R guard(R failed, F&& body) noexcept {
+#if defined(__GLIBCXX__)
+__attribute__((no_sanitize("null")))
+#endif
+R guard(R failed, F&& body) {
     try {
         return body();
+#if defined(__GLIBCXX__)
+    } catch (const abi::__forced_unwind&) {
+        throw;
+#endif
     } catch (...) {
         translate_current_exception();
         return failed;

@@ -215,8 +215,10 @@ PyObject* extract_and_call(const Params& params, PyObject* const* matched, std::
     return std::apply(Body, std::move(values));
 }
 
+// Neither entry is noexcept: a call that waits may be where the interpreter
+// ends its thread at exit (see guard).
 template <const auto& S, auto Body>
-PyObject* fast_entry(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+PyObject* fast_entry(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     using Values = typename body_traits<decltype(Body)>::values;
     constexpr std::size_t count = std::size(S.params);
     static_assert(std::tuple_size_v<Values> == count, "the body takes one value per parameter");
@@ -228,7 +230,7 @@ PyObject* fast_entry(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 }
 
 template <auto Body>
-PyObject* noargs_entry(PyObject*, PyObject*) noexcept {
+PyObject* noargs_entry(PyObject*, PyObject*) {
     return guard<PyObject*>(nullptr, [] { return Body(); });
 }
 
