@@ -2,6 +2,7 @@
 // groups in their order, the submodule `log`, then the runtimes and the link.
 #include "api/groups.hpp"
 #include "api/push_dispatch.hpp"
+#include "core/internal_error.hpp"
 #include "core/link.hpp"
 #include "core/logging.hpp"
 #include "core/runtime.hpp"
@@ -51,6 +52,10 @@ int init_module(PyObject* module) {
     build_runtime();
     spawn_pipe_link();
     init_logging();
+    // Run once the interpreter has finished, before the process destroys its
+    // static objects: the link's thread would otherwise go on reading (and
+    // routing replies and pushes) into objects being destroyed.
+    if (Py_AtExit(stop_runtimes) != 0) internal_error("cannot register the runtimes' stop at exit");
     return 0;
 }
 

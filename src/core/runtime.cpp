@@ -5,28 +5,56 @@
 #include <asio/post.hpp>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "core/internal_error.hpp"
 
 namespace halvex {
 
+// How many of a runtime's workers are still inside their loop.
+struct Runtime::Workers {
+    std::mutex lock;
+    std::condition_variable left;
+    std::size_t count = 0;
+};
+
 namespace {
 
-void run_worker(asio::io_context* ctx) {
+// How long stop waits for a worker to finish what it is running.
+constexpr std::chrono::seconds STOP_BOUND{2};
+
+long this_process() noexcept {
+#ifdef _WIN32
+    return 0;  // no fork
+#else
+    return static_cast<long>(::getpid());
+#endif
+}
+
+void run_worker(asio::io_context* ctx, Runtime::Workers* running) {
     for (;;) {
         try {
             ctx->run();
-            return;
+            break;
         } catch (...) {
             // A task that escaped with an exception must not end the worker.
         }
     }
+    std::lock_guard<std::mutex> lock(running->lock);
+    --running->count;
+    running->left.notify_all();
 }
 
 std::atomic<Runtime*> RUNTIME{nullptr};
+std::atomic<Runtime*> CALL_RUNTIME{nullptr};
 
 using WorkGuard = asio::executor_work_guard<asio::io_context::executor_type>;
 // Every runtime's work guard, kept reachable: they are held on purpose for
@@ -36,13 +64,33 @@ std::vector<WorkGuard*>* WORK_GUARDS = new std::vector<WorkGuard*>();
 
 }  // namespace
 
-Runtime::Runtime(std::size_t workers) : ctx_(new asio::io_context(static_cast<int>(workers))), workers_(workers) {
-    // The work guard and the threads are never released: runtimes live for the process.
+Runtime::Runtime(std::size_t workers)
+    : ctx_(new asio::io_context(static_cast<int>(workers))),
+      workers_(workers),
+      running_(new Workers()),
+      owner_(this_process()) {
+    // The work guard, the threads and their count are never released:
+    // runtimes live for the process.
     {
         std::lock_guard<std::mutex> lock(WORK_GUARDS_LOCK);
         WORK_GUARDS->push_back(new WorkGuard(ctx_->get_executor()));
     }
-    for (std::size_t i = 0; i < workers; ++i) std::thread(run_worker, ctx_).detach();
+    for (std::size_t i = 0; i < workers; ++i) {
+        {
+            std::lock_guard<std::mutex> lock(running_->lock);
+            ++running_->count;
+        }
+        std::thread(run_worker, ctx_, running_).detach();
+    }
+}
+
+void Runtime::stop() noexcept {
+    // A fork child has none of the workers, and the context's own locks may
+    // have been held by them when the process was copied.
+    if (this_process() != owner_) return;
+    ctx_->stop();
+    std::unique_lock<std::mutex> lock(running_->lock);
+    running_->left.wait_for(lock, STOP_BOUND, [this] { return running_->count == 0; });
 }
 
 void Runtime::spawn(std::function<void()> fn) {
@@ -75,15 +123,24 @@ Runtime& runtime_checked() {
 }
 
 Runtime& call_runtime() {
-    static Runtime* CALL_RUNTIME = [] {
+    static Runtime* built = [] {
         unsigned n = std::thread::hardware_concurrency();
         try {
-            return new Runtime(n == 0 ? 1 : n);
+            Runtime* fresh = new Runtime(n == 0 ? 1 : n);
+            CALL_RUNTIME.store(fresh, std::memory_order_release);
+            return fresh;
         } catch (const std::exception& e) {
             internal_error(std::string("Failed building the Runtime: ") + e.what());
         }
     }();
-    return *CALL_RUNTIME;
+    return *built;
+}
+
+void stop_runtimes() noexcept {
+    // The link first: its replies and pushes are what reach the rest.
+    for (Runtime* rt : {RUNTIME.load(std::memory_order_acquire), CALL_RUNTIME.load(std::memory_order_acquire)}) {
+        if (rt != nullptr) rt->stop();
+    }
 }
 
 }  // namespace halvex

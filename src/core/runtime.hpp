@@ -1,7 +1,8 @@
 // The two process-wide runtimes. RUNTIME (one worker thread) runs the link
 // task, reply handlers and the short failure tasks; CALL_RUNTIME is built on
-// first use and runs the log tasks. Neither is ever shut down: their threads
-// live until the process ends.
+// first use and runs the log tasks. Neither is shut down while the process
+// runs; at its end both are stopped (stop_runtimes) before the program's
+// static objects are destroyed, since their threads use some of them.
 #pragma once
 
 #include <cstddef>
@@ -34,9 +35,22 @@ public:
     // caught there and dropped; they never stop a worker.
     void spawn(std::function<void()> fn);
 
+    // Stops the workers: what one is running finishes, nothing further runs,
+    // and the call returns once every worker has left (or after a bound, so
+    // that a worker stuck in a handler cannot hold up the end of the
+    // process). For the end of the process only; nothing restarts them. In
+    // a process forked from the one that built the runtime (whose workers
+    // stayed behind) it does nothing.
+    void stop() noexcept;
+
+    // The count of workers still running (opaque outside the runtime).
+    struct Workers;
+
 private:
     asio::io_context* ctx_;
     std::size_t workers_;
+    Workers* running_;
+    long owner_;  // the process that started the workers
 };
 
 // Builds RUNTIME. Called once during module start-up.
@@ -47,5 +61,11 @@ Runtime* runtime() noexcept;
 Runtime& runtime_checked();
 // CALL_RUNTIME, built under a run-once guard on first use.
 Runtime& call_runtime();
+
+// Stops RUNTIME, then CALL_RUNTIME (those that were built): from then on the
+// link reads no frame and no log task runs. For the end of the process, after
+// the host's last call and before static objects are destroyed: a frame read
+// or a log line sent meanwhile would use objects already gone.
+void stop_runtimes() noexcept;
 
 }  // namespace halvex

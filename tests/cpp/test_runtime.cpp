@@ -6,6 +6,11 @@
 #include <set>
 #include <thread>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "core/runtime.hpp"
 
 namespace halvex {
@@ -40,6 +45,52 @@ TEST(Runtime, ATaskThatThrowsDoesNotStopTheWorker) {
     for (int i = 0; i < 1000 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(ran);
 }
+
+// What the end of the process relies on: stop returns only once the task in
+// progress has finished, and nothing spawned afterwards runs.
+TEST(Runtime, StopWaitsForTheTaskInProgressAndRunsNothingAfter) {
+    Runtime rt(2);
+    std::atomic<bool> started{false}, finished{false}, late{false};
+    rt.spawn([&] {
+        started = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        finished = true;
+    });
+    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    rt.stop();
+    EXPECT_TRUE(finished);
+    rt.spawn([&] { late = true; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(late);
+    rt.stop();  // a second stop finds every worker gone
+}
+
+#ifndef _WIN32
+// The child of a fork has none of the workers: stop must not wait for them
+// (nor touch the context, whose locks they may have held).
+TEST(Runtime, StopInAForkChildReturnsAtOnce) {
+    Runtime rt(1);
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    rt.spawn([&] {
+        started = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const auto begin = std::chrono::steady_clock::now();
+        rt.stop();
+        _exit(std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(500) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    release = true;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    rt.stop();
+}
+#endif
 
 }  // namespace
 }  // namespace halvex
