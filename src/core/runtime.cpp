@@ -19,8 +19,14 @@
 
 namespace halvex {
 
-// How many of a runtime's workers are still inside their loop.
+using WorkGuard = asio::executor_work_guard<asio::io_context::executor_type>;
+
+// What a runtime keeps for the life of the process: the work guard that keeps
+// its context running, and how many of its workers are still inside their
+// loop.
 struct Runtime::Workers {
+    explicit Workers(asio::io_context& ctx) : guard(ctx.get_executor()) {}
+    WorkGuard guard;
     std::mutex lock;
     std::condition_variable left;
     std::size_t count = 0;
@@ -56,24 +62,24 @@ void run_worker(asio::io_context* ctx, Runtime::Workers* running) {
 std::atomic<Runtime*> RUNTIME{nullptr};
 std::atomic<Runtime*> CALL_RUNTIME{nullptr};
 
-using WorkGuard = asio::executor_work_guard<asio::io_context::executor_type>;
-// Every runtime's work guard, kept reachable: they are held on purpose for
-// the life of the process, and a leak checker must not count them as lost.
-std::mutex WORK_GUARDS_LOCK;
-std::vector<WorkGuard*>* WORK_GUARDS = new std::vector<WorkGuard*>();
+// Every runtime's kept part, kept reachable: held on purpose for the life of
+// the process (also once its workers have stopped), and a leak checker must
+// not count it as lost.
+std::mutex KEPT_LOCK;
+std::vector<Runtime::Workers*>* KEPT = new std::vector<Runtime::Workers*>();
 
 }  // namespace
 
 Runtime::Runtime(std::size_t workers)
     : ctx_(new asio::io_context(static_cast<int>(workers))),
       workers_(workers),
-      running_(new Workers()),
+      running_(new Workers(*ctx_)),
       owner_(this_process()) {
-    // The work guard, the threads and their count are never released:
+    // The context, its kept part and the threads are never released:
     // runtimes live for the process.
     {
-        std::lock_guard<std::mutex> lock(WORK_GUARDS_LOCK);
-        WORK_GUARDS->push_back(new WorkGuard(ctx_->get_executor()));
+        std::lock_guard<std::mutex> lock(KEPT_LOCK);
+        KEPT->push_back(running_);
     }
     for (std::size_t i = 0; i < workers; ++i) {
         {

@@ -43,7 +43,8 @@ public:
     // stayed behind) it does nothing.
     void stop() noexcept;
 
-    // The count of workers still running (opaque outside the runtime).
+    // What the runtime keeps for the life of the process, its count of
+    // running workers among it (opaque outside the runtime).
     struct Workers;
 
 private:
