@@ -1,5 +1,7 @@
 // Module start-up: PyInit_halvex_core and the module body: the service
 // groups in their order, the submodule `log`, then the runtimes and the link.
+#include <chrono>
+
 #include "api/groups.hpp"
 #include "api/push_dispatch.hpp"
 #include "core/internal_error.hpp"
@@ -28,6 +30,18 @@ PyModuleDef MODULE_DEF = {
 PyObject* MODULE = nullptr;                  // created once per process
 PyInterpreterState* FIRST_INTERPRETER = nullptr;
 
+// How long the end of the process waits for the log lines still queued.
+constexpr std::chrono::seconds LOG_DRAIN_BOUND{1};
+
+// Runs once the interpreter has finished, before the process destroys its
+// static objects: the link's thread would otherwise go on reading (and
+// routing replies and pushes) into objects being destroyed. The program's
+// last log lines go out first.
+void at_exit() noexcept {
+    drain_log_channel(LOG_DRAIN_BOUND);
+    stop_runtimes();
+}
+
 int init_module(PyObject* module) {
     PyObject* log = make_log_module(module);
     if (log == nullptr) return -1;
@@ -52,10 +66,7 @@ int init_module(PyObject* module) {
     build_runtime();
     spawn_pipe_link();
     init_logging();
-    // Run once the interpreter has finished, before the process destroys its
-    // static objects: the link's thread would otherwise go on reading (and
-    // routing replies and pushes) into objects being destroyed.
-    if (Py_AtExit(stop_runtimes) != 0) internal_error("cannot register the runtimes' stop at exit");
+    if (Py_AtExit(at_exit) != 0) internal_error("cannot register the runtimes' stop at exit");
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "core/logging.hpp"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -30,6 +31,7 @@ struct LogChannel {
     std::deque<std::string> texts;
     bool started = false;  // init_logging has run
     bool sending = false;  // a text is on its way to the pipe
+    std::condition_variable idle;  // sending has ended with nothing left
 };
 
 LogChannel& log_channel() {
@@ -75,6 +77,7 @@ void forward_next() {
         std::lock_guard<std::mutex> guard(channel.lock);
         if (channel.texts.empty()) {
             channel.sending = false;
+            channel.idle.notify_all();
             return;
         }
         text = std::move(channel.texts.front());
@@ -141,6 +144,14 @@ bool log_channel_push(std::string text) {
     channel.texts.push_back(std::move(text));
     wake_forwarder(channel);
     return true;
+}
+
+void drain_log_channel(std::chrono::milliseconds bound) noexcept {
+    if (link_forgotten()) return;
+    LogChannel& channel = log_channel();
+    std::unique_lock<std::mutex> guard(channel.lock);
+    if (!channel.started) return;
+    channel.idle.wait_for(guard, bound, [&] { return !channel.sending && channel.texts.empty(); });
 }
 
 void log_event(LogLevel level, const char* file, unsigned line, const std::string& message) {

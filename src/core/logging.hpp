@@ -2,6 +2,7 @@
 // log.output, and the module's own diagnostic events.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace halvex {
@@ -13,6 +14,12 @@ void init_logging();
 
 // Puts one text on the log channel; false when the channel no longer accepts texts.
 bool log_channel_push(std::string text);
+
+// Waits, for at most bound, until every text on the log channel has been
+// written or refused. For the end of the process, before the runtimes stop:
+// the program's last lines still go out, and a terminal that no longer reads
+// holds the end up for no longer than bound.
+void drain_log_channel(std::chrono::milliseconds bound) noexcept;
 
 // A diagnostic event at a source site. Dropped before init_logging() and below
 // the configured level; otherwise formatted into one line and sent by a task.

@@ -105,3 +105,14 @@ def test_program_ends_cleanly_while_pushes_arrive(make_peer, run_client, calls):
         assert (result.returncode, result.stderr, result.stdout) == (0, "", "main done\n")
         pushing.join(30)
         assert not pushing.is_alive()
+
+
+def test_the_programs_last_log_lines_go_out_before_the_link_stops(peer, run_client):
+    result = run_client("""
+import halvex_core as h
+for i in range(500):
+    h.log.output(f"line {i}")
+""", timeout=60)
+    assert (result.returncode, result.stderr) == (0, "")
+    lines = [f.payload for f in peer.wait_for_frames(500, frame_type=wire.FRAME_LOG_RECORD)]
+    assert lines == [f"line {i}\n".encode() for i in range(500)]
