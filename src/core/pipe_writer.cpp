@@ -14,6 +14,7 @@
 #include "core/protocol.hpp"
 #include "core/reply_decode.hpp"
 #include "core/runtime.hpp"
+#include "platform/process.hpp"
 
 namespace halvex {
 
@@ -25,6 +26,31 @@ struct PipeWriter::Slot {
     PipeStream stream;
     asio::strand<PipeStream::executor_type> strand;
 };
+
+PipeWriter::PipeWriter() : owner_(current_process()) {}
+
+bool PipeWriter::Pending::wait_for(std::chrono::milliseconds d) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return ended_cv_.wait_for(lock, d, [this] { return ended_; });
+}
+
+bool PipeWriter::Pending::wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ended_cv_.wait(lock, [this] { return ended_; });
+    return ok_;
+}
+
+bool PipeWriter::Pending::ok() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ok_;
+}
+
+void PipeWriter::Pending::end(bool ok) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ok_ = ok;
+    ended_ = true;
+    ended_cv_.notify_all();
+}
 
 void PipeWriter::install(PipeStream pipe) {
     auto fresh = std::make_shared<Slot>(std::move(pipe));
@@ -104,14 +130,98 @@ void PipeWriter::async_write(Frame frame, Done done) {
     job.bytes = frame.data();
     job.owned.emplace(std::move(frame));
     job.done = std::move(done);
-    enqueue(std::move(job));
+    submit(std::move(job));
 }
 
 void PipeWriter::async_write(std::span<const std::uint8_t> bytes, Done done) {
     Job job{};
     job.bytes = bytes;
     job.done = std::move(done);
+    submit(std::move(job));
+}
+
+std::shared_ptr<PipeWriter::Pending> PipeWriter::start_write(Frame frame) {
+    auto pending = std::make_shared<Pending>();
+    Job job{};
+    job.bytes = frame.data();
+    job.owned.emplace(std::move(frame));
+    job.pending = pending;
+    submit(std::move(job));
+    return pending;
+}
+
+bool PipeWriter::write(std::span<const std::uint8_t> bytes) {
+    auto pending = std::make_shared<Pending>();
+    Job job{};
+    job.bytes = bytes;
+    job.pending = pending;
+    submit(std::move(job));
+    return pending->wait();
+}
+
+bool PipeWriter::withdraw(const Pending& pending) {
+    std::optional<Job> taken;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+            if (it->pending.get() == &pending) {
+                taken.emplace(std::move(*it));
+                waiting_.erase(it);
+                break;
+            }
+        }
+    }
+    if (!taken) return false;
+    // Never held the lock: nothing to pass on.
+    complete(*taken, false);
+    return true;
+}
+
+void PipeWriter::submit(Job job) {
+    // A fork child: the pipe, and the state of every lock here, are the
+    // parent's.
+    if (current_process() != owner_) {
+        complete(job, false);
+        return;
+    }
+#if !defined(_WIN32)
+    // The lock free: taken, and what the pipe takes at once written from
+    // this thread.
+    std::shared_ptr<Slot> slot;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (locked_) {
+            waiting_.push_back(std::move(job));
+            return;
+        }
+        if (slot_) {
+            locked_ = true;
+            slot = slot_;
+        }
+    }
+    if (!slot) {
+        // Refused without taking the lock.
+        complete(job, false);
+        return;
+    }
+    const WriteAttempt attempt = write_available(slot->stream, job.bytes);
+    if (attempt.sent == job.bytes.size() || attempt.failed) {
+        const bool ok = !attempt.failed;
+        // As on the runtime: a frame that broke off part-way ends the link
+        // before the lock passes on.
+        if (!ok && attempt.sent > 0) break_off(slot);
+        slot.reset();
+        if (std::optional<Job> next = finish(job, ok)) run(std::move(*next));
+        return;
+    }
+    // The pipe is full: the rest goes out from the runtime, still under the
+    // lock, and only on this pipe.
+    job.bytes = job.bytes.subspan(attempt.sent);
+    if (attempt.sent > 0) job.resumes = std::move(slot);
+    run(std::move(job));
+#else
     enqueue(std::move(job));
+#endif
 }
 
 void PipeWriter::enqueue(Job job) {
@@ -124,46 +234,6 @@ void PipeWriter::enqueue(Job job) {
         locked_ = true;
     }
     run(std::move(job));
-}
-
-bool PipeWriter::write(std::span<const std::uint8_t> bytes) {
-#if !defined(_WIN32)
-    // The lock free: taken, and the frame written from this thread.
-    std::shared_ptr<Slot> slot;
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        if (!locked_) {
-            if (!slot_) return false;
-            locked_ = true;
-            slot = slot_;
-        }
-    }
-    if (slot) {
-        // As on the runtime: a frame that broke off part-way ends the link
-        // before the lock passes on.
-        const std::size_t sent = write_blocking(slot->stream, bytes);
-        const bool ok = sent == bytes.size();
-        if (!ok && sent > 0) break_off(slot);
-        slot.reset();
-        if (std::optional<Job> next = release()) run(std::move(*next));
-        return ok;
-    }
-#endif
-    std::mutex m;
-    std::condition_variable cv;
-    bool finished = false;
-    bool result = false;
-    async_write(bytes, [&](bool ok) {
-        // Notified under the lock: the waiter cannot return, and take these
-        // locals with it, before the notification is done.
-        std::lock_guard<std::mutex> guard(m);
-        result = ok;
-        finished = true;
-        cv.notify_one();
-    });
-    std::unique_lock<std::mutex> lock(m);
-    cv.wait(lock, [&] { return finished; });
-    return result;
 }
 
 std::optional<PipeWriter::Job> PipeWriter::release() {
@@ -185,16 +255,23 @@ std::optional<PipeWriter::Job> PipeWriter::release() {
 // unwind past that start and leave the lock held for ever, so its failure
 // ends here.
 std::optional<PipeWriter::Job> PipeWriter::finish(Job& job, bool ok) {
-    Done done = std::move(job.done);
     job.owned.reset();
+    job.resumes.reset();
     std::optional<Job> next = release();
-    if (done) {
+    complete(job, ok);
+    return next;
+}
+
+void PipeWriter::complete(Job& job, bool ok) noexcept {
+    job.owned.reset();
+    if (job.done) {
         try {
-            done(ok);
+            job.done(ok);
         } catch (...) {
         }
+        job.done = nullptr;
     }
-    return next;
+    if (job.pending) std::exchange(job.pending, nullptr)->end(ok);
 }
 
 // Runs with the lock held by job. An empty slot refuses at once, so a queue of
@@ -213,7 +290,9 @@ void PipeWriter::run(Job job) {
         std::shared_ptr<Slot> slot;
         {
             std::lock_guard<std::mutex> guard(mutex_);
-            slot = slot_;
+            // The rest of a frame begun on a pipe goes on that pipe or
+            // nowhere.
+            if (!job.resumes || job.resumes == slot_) slot = slot_;
         }
         if (slot) {
             Slot& s = *slot;
@@ -230,7 +309,7 @@ void PipeWriter::run(Job job) {
                         // before the lock passes on, so that no frame follows
                         // the broken one.
                         const bool ok = !ec && n == job.bytes.size();
-                        if (!ok && n > 0) break_off(slot);
+                        if (!ok && (n > 0 || job.resumes)) break_off(slot);
                         if (std::optional<Job> next = finish(job, ok)) run(std::move(*next));
                     }));
             });

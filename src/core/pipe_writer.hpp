@@ -7,15 +7,26 @@
 // the only lock of ours held across a wait; the mutex inside only guards the
 // queue and the slot for a moment and is never held while bytes move.
 //
-// A blocking writer that finds the lock free writes on its own thread (a call
-// then needs no runtime thread to send its frame); one that has to queue, and
-// every asynchronous writer, is written from the runtime. A pipe that leaves
+// A writer that finds the lock free writes what the pipe takes at once on its
+// own thread (a call then needs no runtime thread to send its frame); the rest
+// of its frame, a writer that has to queue and every write on Windows are
+// written from the runtime, while the thread that handed the frame in may
+// wait for it in slices and give it up: a frame still in line is taken back
+// whole, one being written is finished, since a frame cut part-way leaves
+// the terminal's reader inside it. A pipe that leaves
 // the slot is shut down at once, which ends a write stuck on it, and closed
 // only once the lock comes to it, so that no write is ever in progress on a
 // closed pipe. On Windows, where a named pipe cannot be shut down under a
 // writer, every write runs on the runtime and the close cancels it.
+//
+// The pipe belongs to the process that made the writer: in the child of a
+// fork every write is refused before anything of the writer is touched (its
+// locks may have been held by threads the child does not have), so nothing
+// the child does reaches the parent's terminal.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -32,12 +43,33 @@ namespace halvex {
 class PipeWriter {
 public:
     // Called once with true when every byte was written, false when the slot
-    // was empty or the write failed. Runs on a thread of the pipe's runtime,
-    // or on the writer's own thread when the slot is empty. What it throws is
+    // was empty, the write failed or the frame was withdrawn. Runs on a thread
+    // of the pipe's runtime, or on the writer's own thread when the slot is
+    // empty or the pipe took the whole frame at once. What it throws is
     // dropped.
     using Done = std::function<void(bool)>;
 
-    PipeWriter() = default;
+    // A frame's write as the thread that handed it in sees it.
+    class Pending {
+    public:
+        // Waits for the end of the write, for at most d: true once it ended.
+        bool wait_for(std::chrono::milliseconds d);
+        // Waits for the end of the write; true when every byte went out.
+        bool wait();
+        // After the end: true when every byte went out.
+        bool ok() const;
+
+    private:
+        friend class PipeWriter;
+        void end(bool ok);
+
+        mutable std::mutex mutex_;
+        std::condition_variable ended_cv_;
+        bool ended_ = false;
+        bool ok_ = false;
+    };
+
+    PipeWriter();
     PipeWriter(const PipeWriter&) = delete;
     PipeWriter& operator=(const PipeWriter&) = delete;
 
@@ -58,8 +90,16 @@ public:
     void async_write(Frame frame, Done done);
     // Writes bytes that the caller keeps alive until done has run.
     void async_write(std::span<const std::uint8_t> bytes, Done done);
-    // Blocks the calling thread until the frame is written or refused. Not for
-    // a thread of the pipe's runtime: the write completes there.
+    // Hands the frame in and returns without waiting for the pipe: what the
+    // pipe takes at once may already be written. Not for a thread of the
+    // pipe's runtime, whose tasks are to use async_write.
+    std::shared_ptr<Pending> start_write(Frame frame);
+    // Takes back a frame still in line for the lock: none of its bytes went
+    // out, and its write ends refused. False once its write has begun (it is
+    // then finished) or ended.
+    bool withdraw(const Pending& pending);
+    // Blocks the calling thread until the bytes are written or refused. Not
+    // for a thread of the pipe's runtime: the write completes there.
     bool write(std::span<const std::uint8_t> bytes);
 
     // The pipe in the slot (opaque outside the writer).
@@ -67,12 +107,17 @@ public:
 
 private:
     struct Job {
-        std::span<const std::uint8_t> bytes;
+        std::span<const std::uint8_t> bytes;  // what is left to write
         std::optional<Frame> owned;
         Done done;
-        std::shared_ptr<Slot> closing;  // set: not a write, the close of this pipe
+        std::shared_ptr<Pending> pending;   // the handed-in writer's view, if any
+        std::shared_ptr<Slot> resumes;      // set: bytes before these went out on this pipe
+        std::shared_ptr<Slot> closing;      // set: not a write, the close of this pipe
     };
 
+    // Every write enters here: refused in a fork child, else written at once
+    // as far as the pipe takes it when the lock is free, or queued.
+    void submit(Job job);
     // Takes the lock for job, or queues it behind the writers already waiting.
     void enqueue(Job job);
     void run(Job job);
@@ -83,6 +128,9 @@ private:
     // Ends the lock holder's job with ok: releases the lock, then runs the
     // job's callback; the next writer in line is returned to be run.
     std::optional<Job> finish(Job& job, bool ok);
+    // Ends a job that does not hold the lock (or no longer): frees its frame
+    // and tells its writer.
+    static void complete(Job& job, bool ok) noexcept;
     // A write into slot broke off part-way: the end of the link.
     void break_off(const std::shared_ptr<Slot>& slot) noexcept;
 
@@ -91,14 +139,14 @@ private:
     std::deque<Job> waiting_;
     std::shared_ptr<Slot> slot_;
     std::function<void()> broken_;
+    const long owner_;  // the process whose pipe this is
 };
 
 // PIPE_WRITER, the process-wide writer slot, created empty on first use.
 PipeWriter& pipe_writer();
 
 // Writes the frame through PIPE_WRITER; true when every byte went out.
-// Blocking: for the calling Python thread of a remote call, never for a
-// RUNTIME worker.
+// Blocking, never for a RUNTIME worker.
 bool write_frame(const Frame& frame);
 // The same without blocking: done runs when the frame is written or refused.
 void async_write_frame(Frame frame, PipeWriter::Done done);

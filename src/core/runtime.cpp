@@ -11,11 +11,8 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include "core/internal_error.hpp"
+#include "platform/process.hpp"
 
 namespace halvex {
 
@@ -36,14 +33,6 @@ namespace {
 
 // How long stop waits for a worker to finish what it is running.
 constexpr std::chrono::seconds STOP_BOUND{2};
-
-long this_process() noexcept {
-#ifdef _WIN32
-    return 0;  // no fork
-#else
-    return static_cast<long>(::getpid());
-#endif
-}
 
 void run_worker(asio::io_context* ctx, Runtime::Workers* running) {
     for (;;) {
@@ -74,7 +63,7 @@ Runtime::Runtime(std::size_t workers)
     : ctx_(new asio::io_context(static_cast<int>(workers))),
       workers_(workers),
       running_(new Workers(*ctx_)),
-      owner_(this_process()) {
+      owner_(current_process()) {
     // The context, its kept part and the threads are never released:
     // runtimes live for the process.
     {
@@ -93,7 +82,7 @@ Runtime::Runtime(std::size_t workers)
 void Runtime::stop() noexcept {
     // A fork child has none of the workers, and the context's own locks may
     // have been held by them when the process was copied.
-    if (this_process() != owner_) return;
+    if (current_process() != owner_) return;
     ctx_->stop();
     std::unique_lock<std::mutex> lock(running_->lock);
     running_->left.wait_for(lock, STOP_BOUND, [this] { return running_->count == 0; });

@@ -269,15 +269,21 @@ void close_pipe(PipeStream& pipe) noexcept {
 }
 
 #if !defined(_WIN32)
-std::size_t write_blocking(PipeStream& pipe, std::span<const std::uint8_t> bytes) noexcept {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        asio::error_code ec;
-        done += pipe.write_some(asio::buffer(bytes.data() + done, bytes.size() - done), ec);
-        if (ec == asio::error::interrupted) continue;
-        if (ec) break;
+WriteAttempt write_available(PipeStream& pipe, std::span<const std::uint8_t> bytes) noexcept {
+    WriteAttempt attempt;
+    while (attempt.sent < bytes.size()) {
+        const ssize_t n = ::send(pipe.native_handle(), bytes.data() + attempt.sent, bytes.size() - attempt.sent,
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            attempt.sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            attempt.failed = !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+            break;
+        }
     }
-    return done;
+    return attempt;
 }
 
 void shutdown_pipe(PipeStream& pipe) noexcept {

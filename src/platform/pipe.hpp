@@ -78,10 +78,17 @@ OpenedPipe open_pipe(asio::io_context& ctx, PipeName name) noexcept;
 void close_pipe(PipeStream& pipe) noexcept;
 
 #if !defined(_WIN32)
-// Writes every byte from the calling thread, waiting on the pipe while it is
-// full; interrupted system calls are retried. Returns how many bytes went
-// out: all of them unless an error stopped the write.
-std::size_t write_blocking(PipeStream& pipe, std::span<const std::uint8_t> bytes) noexcept;
+// What write_available did: how many bytes went out, and whether an error
+// (not a full pipe) stopped it.
+struct WriteAttempt {
+    std::size_t sent = 0;
+    bool failed = false;
+};
+
+// Writes from the calling thread as many bytes as the pipe takes without
+// waiting: all of them, or up to the point where it is full or an error
+// stops the write. Interrupted system calls are retried.
+WriteAttempt write_available(PipeStream& pipe, std::span<const std::uint8_t> bytes) noexcept;
 
 // Shuts both directions down, so that a write in progress on another thread
 // fails at once; the pipe stays open until closed. Errors are dropped.

@@ -4,6 +4,7 @@
 
 #if !defined(_WIN32)
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -12,6 +13,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <future>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -422,6 +424,62 @@ TEST(PipeWriter, ACallbackThatThrowsKeepsNoLock) {
 }
 
 #if !defined(_WIN32)
+// The terminal reads whole frames of these ids, in this order.
+void expect_whole_frames(const PipePair& pipe, std::initializer_list<std::uint64_t> ids) {
+    for (const std::uint64_t id : ids) {
+        auto got = pipe.recv_frame();
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(read_frame_header(got->data()).id, id);
+        EXPECT_TRUE(whole(*got));
+    }
+}
+
+TEST(PipeWriter, AFrameStillInLineIsTakenBackAndTheStreamStaysFramed) {
+    WiredWriter w{2};
+    // Nobody reads: the first frame stops part-way, the second waits in line.
+    auto big = w.writer.start_write(patterned(9, 32u << 20));
+    auto small = w.writer.start_write(patterned(10, 10));
+    EXPECT_FALSE(big->wait_for(std::chrono::milliseconds(100)));
+    EXPECT_TRUE(w.writer.withdraw(*small));
+    ASSERT_TRUE(small->wait_for(std::chrono::milliseconds(0)));
+    EXPECT_FALSE(small->ok());
+    // One being written is finished, never cut.
+    EXPECT_FALSE(w.writer.withdraw(*big));
+    auto after = w.writer.start_write(patterned(11, 10));
+    expect_whole_frames(w.pipe, {9, 11});
+    EXPECT_TRUE(big->wait());
+    EXPECT_TRUE(after->wait());
+    EXPECT_TRUE(w.writer.connected());
+}
+
+#if !defined(_WIN32)
+TEST(PipeWriter, AForkChildWritesNothingOnTheParentsPipe) {
+    WiredWriter w{2};
+    // The parent's frame is part-way out, its writer lock held, when the
+    // process is copied.
+    auto big = w.writer.start_write(patterned(9, 32u << 20));
+    EXPECT_FALSE(big->wait_for(std::chrono::milliseconds(100)));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Refused at once, whichever way it comes, with no thread of the
+        // parent's to pass the lock on.
+        const bool wrote = w.writer.write(patterned(12, 10).data());
+        const bool started = w.writer.start_write(patterned(13, 10))->wait();
+        bool async_ok = true;
+        w.writer.async_write(patterned(14, 10), [&](bool ok) { async_ok = ok; });
+        ::_exit(wrote || started || async_ok ? 1 : 0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto after = w.writer.start_write(patterned(15, 10));
+    expect_whole_frames(w.pipe, {9, 15});
+    EXPECT_TRUE(big->wait());
+    EXPECT_TRUE(after->wait());
+}
+#endif
+
 TEST(LinkEnd, AWriteThatBreaksOffPartWayEndsTheLink) {
     // Written by the runtime, and by a blocking writer from its own thread.
     for (const bool own_thread : {false, true}) {
