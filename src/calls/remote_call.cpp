@@ -61,15 +61,7 @@ ReplySlot::Taken exchange_frame(Frame frame, std::uint64_t id, const ReplyKind* 
 
     // Written with the host let go (a terminal that does not read blocks the
     // write, and the host goes on meanwhile), and waited for in the same span.
-    struct Sending {
-        Frame& frame;
-        std::uint64_t id;
-    } sending{frame, id};
-    ReplySlot::Taken taken = send_and_wait_for_reply(*slot, id, [](void* context) {
-        Sending& s = *static_cast<Sending*>(context);
-        if (!write_frame(s.frame)) fail_pending_not_connected(s.id);
-        s.frame.bytes.reset();
-    }, &sending);
+    ReplySlot::Taken taken = send_and_wait_for_reply(*slot, id, pipe_writer(), std::move(frame));
     // Raised on this thread, as the allocation failure it was on the link's.
     if (taken.out_of_memory) throw std::bad_alloc();
     return taken;

@@ -14,7 +14,8 @@
 //              can arrive unclaimed
 //   write    = the whole frame under the writer lock; when it did not go out,
 //              a short task on RUNTIME fails the call through the registry,
-//              the same road as a reply
+//              the same road as a reply; a call given up while its frame is
+//              still in line takes the frame back
 //   wait     = on the call's reply slot until the reply, the not-connected
 //              task or the loss of the link has completed it; the write and
 //              the wait let go of the host (core/call_wait.hpp), which may

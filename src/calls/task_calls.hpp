@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "calls/remote_call.hpp"
+#include "core/call_wait.hpp"
 #include "core/frame.hpp"
 #include "core/pipe_writer.hpp"
 #include "messages/task.hpp"
@@ -27,11 +28,12 @@ inline constexpr Call<m::ANALYSE_FACTOR_REQUEST, STATUS_ONLY> call_analyse_facto
     TASK_SERVICE, "AnalyseFactorWithValue"};
 
 // The task-id notice: the frame header alone, the task id in its id field.
-// Nothing answers it; false when the frame did not go out (no pipe, or the
-// write failed).
+// Nothing answers it; false when the frame did not go out (no pipe, the write
+// failed, or the child of a fork). Written with the host let go, as a call
+// is, and given up (CallAbandoned) as a call is.
 inline bool send_task_id(std::int64_t task_id) {
     std::optional<Frame> frame = new_frame(0, FRAME_TASK_ID, static_cast<std::uint64_t>(task_id));
-    return frame.has_value() && write_frame(*frame);
+    return frame.has_value() && write_with_host_let_go(pipe_writer(), std::move(*frame));
 }
 
 }  // namespace halvex::calls

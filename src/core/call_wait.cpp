@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/pending_calls.hpp"
+#include "core/pipe_writer.hpp"
 
 namespace halvex {
 
@@ -31,6 +32,48 @@ private:
     void* state_ = nullptr;
 };
 
+// Runs step with the host let go, one slice at a time, until it returns true;
+// between slices, with the host back, asks it whether the wait is to be
+// given up, and then runs abandon and throws CallAbandoned.
+template <class Step, class Abandon>
+void wait_in_slices(Step&& step, Abandon&& abandon) {
+    const CallWaitHooks* hooks = CALL_WAIT_HOOKS.load(std::memory_order_acquire);
+    for (;;) {
+        {
+            HostSuspended suspended(hooks);
+            if (step()) return;
+        }
+        if (hooks != nullptr && hooks->give_up()) {
+            abandon();
+            throw CallAbandoned{};
+        }
+    }
+}
+
+// A frame on its way out, as the thread that sends it waits for it.
+class Outgoing {
+public:
+    Outgoing(PipeWriter& writer, Frame frame) : writer_(writer), frame_(std::move(frame)) {}
+
+    // One slice of the wait, the frame handed in on the first: true once its
+    // write has ended.
+    bool ended_within(std::chrono::milliseconds slice) {
+        if (!pending_) pending_ = writer_.start_write(std::move(frame_));
+        return pending_->wait_for(slice);
+    }
+    bool ok() const { return pending_ != nullptr && pending_->ok(); }
+    // Given up: the frame is taken back if it is still in line; one being
+    // written goes on, since cutting it would break the stream.
+    void withdraw() {
+        if (pending_ != nullptr) writer_.withdraw(*pending_);
+    }
+
+private:
+    PipeWriter& writer_;
+    Frame frame_;
+    std::shared_ptr<PipeWriter::Pending> pending_;
+};
+
 }  // namespace
 
 void set_call_wait_hooks(const CallWaitHooks* hooks) noexcept {
@@ -38,44 +81,53 @@ void set_call_wait_hooks(const CallWaitHooks* hooks) noexcept {
 }
 
 ReplySlot::Taken wait_for_reply(ReplySlot& slot, std::uint64_t id) {
-    return send_and_wait_for_reply(slot, id, nullptr, nullptr);
-}
-
-ReplySlot::Taken send_and_wait_for_reply(ReplySlot& slot, std::uint64_t id, void (*send)(void* context),
-                                         void* context) {
-    const CallWaitHooks* hooks = CALL_WAIT_HOOKS.load(std::memory_order_acquire);
-    if (hooks == nullptr) {
-        if (send != nullptr) send(context);
-        return slot.wait();
-    }
-    // The wait in slices, the host let go during each; send runs at the start
-    // of the first one.
-    for (;;) {
-        {
-            HostSuspended suspended(hooks);
-            if (send != nullptr) std::exchange(send, nullptr)(context);
-            if (slot.wait_for(CALL_WAIT_SLICE)) break;
-        }
-        if (hooks->give_up()) {
-            // Nothing will wait for the reply any more: when it comes it finds
-            // no handler and is dropped; one already being handled completes
-            // the slot, which goes with the last reference.
-            withdraw_pending_call(id);
-            throw CallAbandoned{};
-        }
-    }
+    // Nothing will wait for the reply any more once the call is given up:
+    // when it comes it finds no handler and is dropped; one already being
+    // handled completes the slot, which goes with the last reference.
+    wait_in_slices([&] { return slot.wait_for(CALL_WAIT_SLICE); }, [&] { withdraw_pending_call(id); });
     return slot.wait();
 }
 
+ReplySlot::Taken send_and_wait_for_reply(ReplySlot& slot, std::uint64_t id, PipeWriter& writer, Frame frame) {
+    Outgoing out(writer, std::move(frame));
+    bool written = false;
+    wait_in_slices(
+        [&] {
+            if (!written) {
+                if (!out.ended_within(CALL_WAIT_SLICE)) return false;
+                written = true;
+                // The same road as a reply: a short task fails the call
+                // through the registry (unless the end of the link has).
+                if (!out.ok()) fail_pending_not_connected(id);
+            }
+            return slot.wait_for(CALL_WAIT_SLICE);
+        },
+        [&] {
+            if (!written) out.withdraw();
+            withdraw_pending_call(id);
+        });
+    return slot.wait();
+}
+
+bool write_with_host_let_go(PipeWriter& writer, Frame frame) {
+    Outgoing out(writer, std::move(frame));
+    wait_in_slices([&] { return out.ended_within(CALL_WAIT_SLICE); }, [&] { out.withdraw(); });
+    return out.ok();
+}
+
 void sleep_with_host_let_go(std::chrono::milliseconds duration) {
-    const CallWaitHooks* hooks = CALL_WAIT_HOOKS.load(std::memory_order_acquire);
-    for (std::chrono::milliseconds left = duration; left.count() > 0; left -= CALL_WAIT_SLICE) {
-        {
-            HostSuspended suspended(hooks);
-            std::this_thread::sleep_for(std::min(left, CALL_WAIT_SLICE));
-        }
-        if (hooks != nullptr && hooks->give_up()) throw CallAbandoned{};
-    }
+    // The host is asked after the last slice too: a signal that came during
+    // it ends the sleep.
+    std::chrono::milliseconds left = duration;
+    wait_in_slices(
+        [&] {
+            if (left.count() <= 0) return true;
+            const std::chrono::milliseconds slice = std::min(left, CALL_WAIT_SLICE);
+            std::this_thread::sleep_for(slice);
+            left -= slice;
+            return false;
+        },
+        [] {});
 }
 
 }  // namespace halvex

@@ -12,9 +12,12 @@
 #include <chrono>
 #include <cstdint>
 
+#include "core/frame.hpp"
 #include "core/reply_slot.hpp"
 
 namespace halvex {
+
+class PipeWriter;
 
 struct CallWaitHooks {
     // Before the thread blocks: lets go of the host; what it returns is handed
@@ -48,12 +51,19 @@ ReplySlot::Taken wait_for_reply(ReplySlot& slot, std::uint64_t id);
 // two polls). Throws CallAbandoned when the host gives the wait up.
 void sleep_with_host_let_go(std::chrono::milliseconds duration);
 
-// Runs send (the write of the call's frame; nullptr: none), then waits as wait_for_reply
-// does, letting go of the host once for both: the thread takes it back when
-// the reply is in or a slice has passed, not between the write and the wait,
+// Writes the call's frame through writer, then waits as wait_for_reply does,
+// letting go of the host once for both: the thread takes it back when the
+// reply is in or a slice has passed, not between the write and the wait,
 // which would queue it for the host behind the other threads only to let go
-// of it again at once.
-ReplySlot::Taken send_and_wait_for_reply(ReplySlot& slot, std::uint64_t id, void (*send)(void* context),
-                                         void* context);
+// of it again at once. A frame that did not go out fails the call as not
+// connected. Given up while its frame is still in line for the pipe, the call
+// takes the frame back; one being written is finished by the writer.
+ReplySlot::Taken send_and_wait_for_reply(ReplySlot& slot, std::uint64_t id, PipeWriter& writer, Frame frame);
+
+// Writes a frame that nothing answers, with the host let go, asking it between
+// slices as a waiting call does; true when every byte went out. Throws
+// CallAbandoned when the host gives the write up (the frame taken back as
+// above).
+bool write_with_host_let_go(PipeWriter& writer, Frame frame);
 
 }  // namespace halvex

@@ -1,12 +1,17 @@
 // The wait of a calling thread under host hooks: the host is let go while the
-// thread sleeps, asked between slices, and a call it gives up is withdrawn.
+// thread writes and sleeps, asked between slices, and a call it gives up is
+// withdrawn, its frame too while it is still in line for the pipe.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "core/call_wait.hpp"
+#include "core/frame.hpp"
 #include "core/pending_calls.hpp"
+#include "core/pipe_writer.hpp"
+#include "core/runtime.hpp"
 #include "test_link_support.hpp"
 
 namespace halvex {
@@ -74,21 +79,68 @@ TEST(CallWait, ACallGivenUpIsWithdrawnAndItsLateReplyDropped) {
     EXPECT_FALSE(slot->done());
 }
 
+// A writer whose pipe's far end the test reads as the terminal.
+struct Terminal {
+    Terminal() : rt(2), pipe(rt.context(), PipeName::HalvexRead) { writer.install(std::move(pipe.module)); }
+    Runtime rt;
+    test::PipePair pipe;
+    PipeWriter writer;
+};
+
+Frame frame_of(std::uint64_t id, std::size_t len = 10) { return *new_frame(len, FRAME_REMOTE_CALL, id); }
+
+std::uint64_t id_of(const std::optional<test::Bytes>& frame) {
+    return frame ? read_frame_header(frame->data()).id : 0;
+}
+
 TEST(CallWait, TheWriteAndAPromptReplyTakeOneLettingGo) {
+    Terminal terminal;
     Installed hooks(-1);
     auto slot = new_reply_slot();
     register_pending_call(504, reply_handler(slot));
-    int sent = 0;
-    ReplySlot::Taken taken = send_and_wait_for_reply(*slot, 504, [](void* context) {
-        // The write runs with the host let go, and its reply comes at once.
+    std::thread answer([&] {
+        // The frame is read while the host is let go, and answered at once.
+        EXPECT_EQ(id_of(terminal.pipe.recv_frame()), 504u);
         EXPECT_EQ(SUSPENDED.load(), 1);
-        ++*static_cast<int*>(context);
         dispatch_response(504, status_section(6));
-    }, &sent);
+    });
+    ReplySlot::Taken taken = send_and_wait_for_reply(*slot, 504, terminal.writer, frame_of(504));
+    answer.join();
     EXPECT_EQ(taken.status.err_code, 6);
-    EXPECT_EQ(sent, 1);
     EXPECT_EQ(SUSPENSIONS.load(), 1);
     EXPECT_EQ(SUSPENDED.load(), 0);
+}
+
+TEST(CallWait, AWriteGivenUpWhileInLineTakesItsFrameBack) {
+    // Nobody reads: a large frame is stuck part-way, and what follows waits
+    // in line behind it until the host gives it up.
+    Terminal terminal;
+    auto stuck = terminal.writer.start_write(frame_of(600, 32u << 20));
+    {
+        Installed hooks(2);
+        auto slot = new_reply_slot();
+        register_pending_call(601, reply_handler(slot));
+        EXPECT_THROW((void)send_and_wait_for_reply(*slot, 601, terminal.writer, frame_of(601)), CallAbandoned);
+        EXPECT_EQ(pending_call_count(), 0u);
+        EXPECT_EQ(SUSPENDED.load(), 0);
+    }
+    {
+        Installed hooks(2);
+        EXPECT_THROW((void)write_with_host_let_go(terminal.writer, frame_of(602)), CallAbandoned);
+        EXPECT_EQ(SUSPENDED.load(), 0);
+    }
+    // The terminal reads again: the stuck frame whole, then the next one;
+    // neither frame given up ever went out.
+    std::thread reader([&] {
+        EXPECT_EQ(id_of(terminal.pipe.recv_frame()), 600u);
+        EXPECT_EQ(id_of(terminal.pipe.recv_frame()), 603u);
+    });
+    {
+        Installed hooks(-1);
+        EXPECT_TRUE(write_with_host_let_go(terminal.writer, frame_of(603)));
+    }
+    reader.join();
+    EXPECT_TRUE(stuck->wait());
 }
 
 TEST(CallWait, WithoutHooksTheWaitIsPlain) {
