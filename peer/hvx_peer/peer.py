@@ -8,9 +8,12 @@ Unix-domain stream socket in one directory.
 
 from __future__ import annotations
 
+import fcntl
 import os
 import socket
 import stat
+import struct
+import termios
 import threading
 import time
 from dataclasses import dataclass, field
@@ -188,7 +191,7 @@ class Peer:
 
     def __init__(self, directory: str | os.PathLike, *, listen: Iterable[str] = PIPES,
                  handlers: dict | None = None, default_handler: Handler | None = None,
-                 topic_handler: Handler | None = None):
+                 topic_handler: Handler | None = None, reading: bool = True):
         self.dir = os.fspath(directory)
         self.listen = tuple(listen)
         for name in self.listen:
@@ -200,6 +203,11 @@ class Peer:
         self.observers: list[Callable[[Frame], None]] = []  # called with each frame received
         self.errors: list[str] = []  # the peer's own troubles: handler failures, bad frames, lost sends
         self.stray: bytes = b""  # bytes the module wrote on halvex_write (it never should)
+        # Cleared: the peer reads no further frame of the module's (its writes
+        # pile up in the pipe, then block) until it is set again.
+        self.reading = threading.Event()
+        if reading:
+            self.reading.set()
 
         self._cond = threading.Condition()
         self._frames: list[Frame] = []
@@ -237,6 +245,7 @@ class Peer:
     def stop(self) -> None:
         with self._cond:
             self._stopping = True
+        self.reading.set()
         self.close()
         for sock in self._listeners.values():
             sock.close()
@@ -302,6 +311,7 @@ class Peer:
 
     def _read_loop(self, conn: socket.socket) -> None:
         while True:
+            self.reading.wait()
             header = _recv_exact(conn, wire.HEADER_SIZE)
             if header is None:
                 break
@@ -434,6 +444,18 @@ class Peer:
         return [f for f in self.frames_of_type(wire.FRAME_REMOTE_CALL)
                 if (service is None or f.service == service) and (method is None or f.method == method)]
 
+    def unread(self, name: str = READ) -> int:
+        """How many bytes the module wrote on the pipe that the peer has not
+        read yet (0 without a connection)."""
+        with self._cond:
+            conn = self._conns.get(name)
+        if conn is None:
+            return 0
+        try:
+            return struct.unpack("i", fcntl.ioctl(conn.fileno(), termios.FIONREAD, b"\0" * 4))[0]
+        except OSError:
+            return 0
+
     def accepted(self, name: str) -> int:
         """How many connections were accepted on the pipe."""
         with self._cond:
@@ -445,7 +467,9 @@ class Peer:
             return self._closed[name]
 
     def wait_for(self, predicate: Callable[[], Any], timeout: float = 10, what: str = "condition"):
-        """Waits until predicate() is true (it runs under the peer's lock); returns its value."""
+        """Waits until predicate() is true (it runs under the peer's lock, on
+        every change the peer records and at least every 50 ms, for a
+        predicate on what the peer does not record); returns its value."""
         deadline = time.monotonic() + timeout
         with self._cond:
             while True:
@@ -456,7 +480,7 @@ class Peer:
                 if left <= 0:
                     raise TimeoutError(f"peer: no {what} after {timeout}s; frames {self._frames!r}; "
                                        f"accepted {self._accepted}; errors {self.errors!r}")
-                self._cond.wait(left)
+                self._cond.wait(min(left, 0.05))
 
     def wait_for_frames(self, n: int, timeout: float = 10, frame_type: int | None = None) -> list[Frame]:
         """Waits until n frames (of frame_type, if given) arrived; returns them all."""
