@@ -85,6 +85,55 @@ print("parent", {DAYS_CALL})
     assert "from the child\n" not in [f.text for f in peer.frames_of_type(wire.FRAME_LOG_RECORD)]
 
 
+def test_a_fork_child_writes_nothing_while_the_parent_writes_large_requests(peer, run_client):
+    # The parent's large requests go out in many writes; the children are made
+    # while one is part-way out, so their writes would land inside it.
+    peer.handlers[("DataFetcher", "GetStockInfo")] = schema.message("StockInfoList")()
+    peer.handlers[TRADING_DAYS] = DAYS
+    result = run_client(f"""
+import os, threading, time, warnings
+warnings.simplefilter("ignore", DeprecationWarning)  # fork with the runtime's threads
+import halvex_core as h
+ids = ["SZSE.%06d" % i for i in range(300000)]
+done = False
+def large():
+    n = 0
+    while not done:
+        h.get_stock_info(ids)
+        n += 1
+    print("parent sent", n > 0, flush=True)
+writer = threading.Thread(target=large)
+writer.start()
+time.sleep(0.3)
+for _ in range(5):
+    pid = os.fork()
+    if pid == 0:
+        outcome = []
+        for call in (lambda: h.set_task_id(555), lambda: {DAYS_CALL}):
+            try:
+                call()
+                outcome.append("returned")
+            except ValueError as e:
+                outcome.append(e.args[0])
+        h.log.output("from the child")
+        print("child", *outcome, flush=True)
+        os._exit(0)
+    os.waitpid(pid, 0)
+    time.sleep(0.05)
+done = True
+writer.join()
+print("parent", {DAYS_CALL})
+""", timeout=120).check()
+    assert result.stdout.splitlines() == [f"child {NOT_CONNECTED} {NOT_CONNECTED}"] * 5 + [
+        "parent sent True", "parent [20240102, 20240103]"]
+    assert result.stderr == ""
+    # Every frame the terminal got is the parent's, whole.
+    assert {f.frame_type for f in peer.frames} == {wire.FRAME_REMOTE_CALL}
+    assert {f.method for f in peer.frames} == {"GetStockInfo", "GetTradingDays"}
+    assert len(peer.calls(*TRADING_DAYS)) == 1
+    assert all(f.error is None for f in peer.frames) and peer.errors == []
+
+
 def packed(field: int, payload: bytes) -> bytes:
     return wire.varint(field << 3 | 2) + wire.varint(len(payload)) + payload
 
