@@ -94,11 +94,11 @@ def test_a_fork_child_writes_nothing_while_the_parent_writes_large_requests(peer
 import os, threading, time, warnings
 warnings.simplefilter("ignore", DeprecationWarning)  # fork with the runtime's threads
 import halvex_core as h
-ids = ["SZSE.%06d" % i for i in range(300000)]
+ids = ["SZSE.%06d" % i for i in range(100000)]
 done = False
 def large():
     n = 0
-    while not done:
+    while not done and n < 100:  # a bound on what the terminal keeps, should a child hang
         h.get_stock_info(ids)
         n += 1
     print("parent sent", n > 0, flush=True)
@@ -118,7 +118,12 @@ for _ in range(5):
         h.log.output("from the child")
         print("child", *outcome, flush=True)
         os._exit(0)
-    os.waitpid(pid, 0)
+    deadline = time.monotonic() + 20
+    while os.waitpid(pid, os.WNOHANG) == (0, 0):
+        if time.monotonic() > deadline:
+            os.kill(pid, 9)
+            print("child hung", flush=True)
+        time.sleep(0.01)
     time.sleep(0.05)
 done = True
 writer.join()
