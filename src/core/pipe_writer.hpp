@@ -13,10 +13,11 @@
 // written from the runtime, while the thread that handed the frame in may
 // wait for it in slices and give it up: a frame still in line is taken back
 // whole, one being written is finished, since a frame cut part-way leaves
-// the terminal's reader inside it. A pipe that leaves
-// the slot is shut down at once, which ends a write stuck on it, and closed
-// only once the lock comes to it, so that no write is ever in progress on a
-// closed pipe. On Windows, where a named pipe cannot be shut down under a
+// the terminal's reader inside it.
+//
+// A pipe that leaves the slot is shut down at once, which ends a write stuck
+// on it, and closed only once the lock comes to it, so that no write is ever
+// in progress on a closed pipe. On Windows, where a named pipe cannot be shut down under a
 // writer, every write runs on the runtime and the close cancels it.
 //
 // The pipe belongs to the process that made the writer: in the child of a
