@@ -187,21 +187,14 @@ void PipeWriter::submit(Job job) {
 #if !defined(_WIN32)
     // The lock free: taken, and what the pipe takes at once written from
     // this thread.
+    if (!acquire(job)) return;
     std::shared_ptr<Slot> slot;
     {
         std::lock_guard<std::mutex> guard(mutex_);
-        if (locked_) {
-            waiting_.push_back(std::move(job));
-            return;
-        }
-        if (slot_) {
-            locked_ = true;
-            slot = slot_;
-        }
+        slot = slot_;
     }
     if (!slot) {
-        // Refused without taking the lock.
-        complete(job, false);
+        if (std::optional<Job> next = finish(job, false)) run(std::move(*next));
         return;
     }
     const WriteAttempt attempt = write_available(slot->stream, job.bytes);
@@ -224,16 +217,18 @@ void PipeWriter::submit(Job job) {
 #endif
 }
 
-void PipeWriter::enqueue(Job job) {
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        if (locked_) {
-            waiting_.push_back(std::move(job));
-            return;
-        }
-        locked_ = true;
+bool PipeWriter::acquire(Job& job) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (locked_) {
+        waiting_.push_back(std::move(job));
+        return false;
     }
-    run(std::move(job));
+    locked_ = true;
+    return true;
+}
+
+void PipeWriter::enqueue(Job job) {
+    if (acquire(job)) run(std::move(job));
 }
 
 std::optional<PipeWriter::Job> PipeWriter::release() {
@@ -248,15 +243,12 @@ std::optional<PipeWriter::Job> PipeWriter::release() {
     return next;
 }
 
-// The end of the lock holder's job: its frame is freed, the lock passes to
-// the next writer in line (returned, for the caller to run) and the job's
-// callback runs. By then that writer holds the lock, and its write starts
-// after this returns: a callback that throws (logging allocates) must not
-// unwind past that start and leave the lock held for ever, so its failure
-// ends here.
+// The end of the lock holder's job: the lock passes to the next writer in
+// line (returned, for the caller to run), then the job is completed. By then
+// that writer holds the lock, and its write starts after this returns: a
+// callback that throws (logging allocates) must not unwind past that start
+// and leave the lock held for ever, so complete ends its failure there.
 std::optional<PipeWriter::Job> PipeWriter::finish(Job& job, bool ok) {
-    job.owned.reset();
-    job.resumes.reset();
     std::optional<Job> next = release();
     complete(job, ok);
     return next;
@@ -264,6 +256,7 @@ std::optional<PipeWriter::Job> PipeWriter::finish(Job& job, bool ok) {
 
 void PipeWriter::complete(Job& job, bool ok) noexcept {
     job.owned.reset();
+    job.resumes.reset();
     if (job.done) {
         try {
             job.done(ok);
@@ -325,8 +318,6 @@ PipeWriter& pipe_writer() {
     static PipeWriter* PIPE_WRITER = new PipeWriter();  // lives until the process ends
     return *PIPE_WRITER;
 }
-
-bool write_frame(const Frame& frame) { return pipe_writer().write(frame.data()); }
 
 void async_write_frame(Frame frame, PipeWriter::Done done) { pipe_writer().async_write(std::move(frame), std::move(done)); }
 

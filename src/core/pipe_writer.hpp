@@ -119,7 +119,10 @@ private:
     // Every write enters here: refused in a fork child, else written at once
     // as far as the pipe takes it when the lock is free, or queued.
     void submit(Job job);
-    // Takes the lock for job, or queues it behind the writers already waiting.
+    // Takes the lock for job (true), or queues it behind the writers already
+    // waiting (false: job has been moved there).
+    bool acquire(Job& job);
+    // Takes the lock for job and runs it, or queues it.
     void enqueue(Job job);
     void run(Job job);
     // What becomes of a pipe that has left the slot.
@@ -146,14 +149,12 @@ private:
 // PIPE_WRITER, the process-wide writer slot, created empty on first use.
 PipeWriter& pipe_writer();
 
-// Writes the frame through PIPE_WRITER; true when every byte went out.
-// Blocking, never for a RUNTIME worker.
-bool write_frame(const Frame& frame);
-// The same without blocking: done runs when the frame is written or refused.
+// Writes the frame through PIPE_WRITER without blocking: done runs when the
+// frame is written or refused.
 void async_write_frame(Frame frame, PipeWriter::Done done);
 
 // Completes the pending call under id with {1, "调用接口失败，尚未连接到HVX！"},
-// from a short task on RUNTIME; what a call does when write_frame refused its
+// from a short task on RUNTIME; what a call does when the writer refused its
 // frame.
 void fail_pending_not_connected(std::uint64_t id);
 

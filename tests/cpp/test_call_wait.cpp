@@ -11,7 +11,6 @@
 #include "core/frame.hpp"
 #include "core/pending_calls.hpp"
 #include "core/pipe_writer.hpp"
-#include "core/runtime.hpp"
 #include "test_link_support.hpp"
 
 namespace halvex {
@@ -79,14 +78,6 @@ TEST(CallWait, ACallGivenUpIsWithdrawnAndItsLateReplyDropped) {
     EXPECT_FALSE(slot->done());
 }
 
-// A writer whose pipe's far end the test reads as the terminal.
-struct Terminal {
-    Terminal() : rt(2), pipe(rt.context(), PipeName::HalvexRead) { writer.install(std::move(pipe.module)); }
-    Runtime rt;
-    test::PipePair pipe;
-    PipeWriter writer;
-};
-
 Frame frame_of(std::uint64_t id, std::size_t len = 10) { return *new_frame(len, FRAME_REMOTE_CALL, id); }
 
 std::uint64_t id_of(const std::optional<test::Bytes>& frame) {
@@ -94,7 +85,7 @@ std::uint64_t id_of(const std::optional<test::Bytes>& frame) {
 }
 
 TEST(CallWait, TheWriteAndAPromptReplyTakeOneLettingGo) {
-    Terminal terminal;
+    test::WiredWriter terminal{2};
     Installed hooks(-1);
     auto slot = new_reply_slot();
     register_pending_call(504, reply_handler(slot));
@@ -114,7 +105,7 @@ TEST(CallWait, TheWriteAndAPromptReplyTakeOneLettingGo) {
 TEST(CallWait, AWriteGivenUpWhileInLineTakesItsFrameBack) {
     // Nobody reads: a large frame is stuck part-way, and what follows waits
     // in line behind it until the host gives it up.
-    Terminal terminal;
+    test::WiredWriter terminal{2};
     auto stuck = terminal.writer.start_write(frame_of(600, 32u << 20));
     {
         Installed hooks(2);

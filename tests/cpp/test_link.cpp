@@ -37,6 +37,7 @@ using test::prefixed;
 using test::reply_frame;
 using test::service_message;
 using test::status_section;
+using test::WiredWriter;
 using test::operator+;
 
 // ---- routing ----------------------------------------------------------------
@@ -260,7 +261,7 @@ TEST(LinkStartUp, OpensBothNamedPipesAndCarriesCallsUntilTheTerminalCloses) {
     register_pending_call(answered, reply_handler(slot));
     Frame frame = *new_frame(3, FRAME_REMOTE_CALL, answered);
     std::memset(frame_body_mut(frame).data(), 0x42, frame.payload_len);
-    ASSERT_TRUE(write_frame(frame));
+    ASSERT_TRUE(pipe_writer().write(frame.data()));
     std::optional<Bytes> got = outgoing.recv_frame();
     ASSERT_TRUE(got.has_value());
     const std::span<const std::uint8_t> sent = frame.data();
@@ -303,16 +304,6 @@ bool whole(const Bytes& frame) {
     }
     return h.length == frame.size();
 }
-
-// A writer whose slot holds the module's end of a pipe; the test holds the other.
-struct WiredWriter {
-    explicit WiredWriter(std::size_t workers) : rt(workers), pipe(rt.context(), PipeName::HalvexRead) {
-        writer.install(std::move(pipe.module));
-    }
-    Runtime rt;
-    PipePair pipe;
-    PipeWriter writer;
-};
 
 TEST(PipeWriter, ConcurrentWritersYieldWholeFrames) {
     WiredWriter w{4};

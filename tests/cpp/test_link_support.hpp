@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "core/frame.hpp"
+#include "core/pipe_writer.hpp"
 #include "core/reply_decode.hpp"
+#include "core/runtime.hpp"
 #include "platform/pipe.hpp"
 #include "wire_bytes.hpp"
 
@@ -218,6 +220,16 @@ struct PipePair {
     bool ended_by_module() const {
         return !recv_exact(1).has_value();
     }
+};
+
+// A writer whose slot holds the module's end of a pipe; the test holds the other.
+struct WiredWriter {
+    explicit WiredWriter(std::size_t workers) : rt(workers), pipe(rt.context(), PipeName::HalvexRead) {
+        writer.install(std::move(pipe.module));
+    }
+    Runtime rt;
+    PipePair pipe;
+    PipeWriter writer;
 };
 
 }  // namespace halvex::test

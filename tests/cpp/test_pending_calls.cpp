@@ -113,7 +113,7 @@ TEST(PendingCalls, ACallWhoseFrameWasNotWrittenFailsNotConnected) {
     auto slot = registered(42, route_kind());
     // The writer slot is empty: nothing connected.
     Frame frame = *new_frame(3, FRAME_REMOTE_CALL, 42);
-    ASSERT_FALSE(write_frame(frame));
+    ASSERT_FALSE(pipe_writer().write(frame.data()));
     fail_pending_not_connected(42);
     Reply<ServiceRoute> r = wait_reply<ServiceRoute>(*slot);
     EXPECT_EQ(r.status.err_code, 1);
