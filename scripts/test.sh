@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every test: C++ unit tests (plain and under ASan+UBSan), the Windows cross
+# Every test: C++ unit tests (plain, under ASan+UBSan and under TSan), the Windows cross
 # build of the core, the fuzz run, then the module tests against the peer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +19,16 @@ cmake -S . -B build/asan -DHALVEX_MODULE=OFF -DHALVEX_TESTS=ON -DHALVEX_SANITIZE
 cmake --build build/asan -j"$JOBS"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j"$JOBS"
+
+# The whole test program in one process, in a shuffled order and twice over:
+# a task of one test's runtime that outlives the test, or state one test
+# leaves for the next, shows up here as a race or a failure.
+step "C++ unit tests under ThreadSanitizer (shuffled, repeated)"
+cmake -S . -B build/tsan -DHALVEX_MODULE=OFF -DHALVEX_TESTS=ON -DHALVEX_SANITIZE_THREAD=ON -DHALVEX_WERROR=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/tsan -j"$JOBS"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  build/tsan/halvex_tests --gtest_shuffle --gtest_repeat=2 --gtest_brief=1
 
 step "Windows: the core and its C++ unit tests cross-built (mingw-w64) and run under wine64"
 bash scripts/mingw-check.sh

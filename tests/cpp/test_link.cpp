@@ -75,6 +75,10 @@ TEST(RouteIncomingFrame, MalformedFramesEndTheLink) {
 }
 
 TEST(RouteIncomingFrame, RepliesAndPushesGoWhereTheyBelong) {
+    {
+        std::lock_guard<std::mutex> guard(PUSHED.lock);
+        PUSHED.got.clear();
+    }
     set_push_dispatcher(record_push);
     auto slot = new_reply_slot();
     register_pending_call(77, reply_handler(slot));
@@ -112,12 +116,17 @@ struct WiredLink {
           incoming(rt.context(), PipeName::HalvexWrite),
           outgoing(rt.context(), PipeName::HalvexRead),
           ended(ended_promise.get_future()) {}
-    // The link must be over before what it reports to goes away.
+    // The link must be over before what it reports to goes away, and the
+    // runtime done with the writer before the writer goes.
     ~WiredLink() {
-        if (!started) return;
-        incoming.close_terminal();
-        EXPECT_TRUE(ended_within(std::chrono::seconds(10)));
+        if (started) {
+            incoming.close_terminal();
+            EXPECT_TRUE(ended_within(std::chrono::seconds(10)));
+        }
+        test::finish_writer(rt, writer);
     }
+    WiredLink(const WiredLink&) = delete;
+    WiredLink& operator=(const WiredLink&) = delete;
 
     void start() {
         started = true;

@@ -53,18 +53,36 @@ LogFrame next_log_frame(const PipePair& pipe) {
     return out;
 }
 
-// One test: the subscriber can be installed once per process.
-TEST(Logging, OutputTextsAndEventsReachThePipe) {
-    Runtime rt(2);
-    PipePair pipe(rt.context(), PipeName::HalvexRead);
-    pipe_writer().install(std::move(pipe.module));
+// The process-wide writer's slot holds the module's end of a pipe on a
+// runtime of the test's own, until the test ends.
+struct WiredProcessWriter {
+    WiredProcessWriter() : rt(2), pipe(rt.context(), PipeName::HalvexRead) {
+        pipe_writer().install(std::move(pipe.module));
+    }
+    ~WiredProcessWriter() { test::finish_writer(rt, pipe_writer()); }
+    WiredProcessWriter(const WiredProcessWriter&) = delete;
+    WiredProcessWriter& operator=(const WiredProcessWriter&) = delete;
 
+    Runtime rt;
+    PipePair pipe;
+};
+
+// One test: the subscriber can be installed once per process. Run again (the
+// tests repeated), it finds logging started.
+TEST(Logging, OutputTextsAndEventsReachThePipe) {
+    WiredProcessWriter wired;
+    PipePair& pipe = wired.pipe;
+
+    static bool started = false;
     // Texts queued before logging starts wait for it.
     log_channel_push("abc");
     log_channel_push("");
     log_channel_push("x\n");
-    log_event(LogLevel::Info, "src/a", 1, "before the subscriber: dropped");
-    init_logging();
+    if (!started) {
+        log_event(LogLevel::Info, "src/a", 1, "before the subscriber: dropped");
+        init_logging();
+        started = true;
+    }
     EXPECT_THROW(init_logging(), InternalError);
 
     LogFrame abc = next_log_frame(pipe);

@@ -222,11 +222,27 @@ struct PipePair {
     }
 };
 
+// Ends a test runtime's work on a writer before either goes: the slot is
+// emptied, a write after that waits in line behind whatever still holds the
+// writer's lock (the pipe's close has run once it is through), then the
+// runtime's workers are stopped, so that none of its tasks touches the
+// writer, or the next test's writer built at the same address, once it is
+// gone.
+inline void finish_writer(Runtime& rt, PipeWriter& writer) {
+    writer.clear();
+    (void)writer.write({});
+    rt.stop();
+}
+
 // A writer whose slot holds the module's end of a pipe; the test holds the other.
 struct WiredWriter {
     explicit WiredWriter(std::size_t workers) : rt(workers), pipe(rt.context(), PipeName::HalvexRead) {
         writer.install(std::move(pipe.module));
     }
+    ~WiredWriter() { finish_writer(rt, writer); }
+    WiredWriter(const WiredWriter&) = delete;
+    WiredWriter& operator=(const WiredWriter&) = delete;
+
     Runtime rt;
     PipePair pipe;
     PipeWriter writer;
