@@ -1,12 +1,8 @@
 #include "core/pipe_writer.hpp"
 
-#include <asio/bind_executor.hpp>
 #include <asio/buffer.hpp>
-#include <asio/dispatch.hpp>
-#include <asio/post.hpp>
-#include <asio/strand.hpp>
-#include <asio/write.hpp>
 
+#include <algorithm>
 #include <condition_variable>
 #include <utility>
 
@@ -18,13 +14,15 @@
 
 namespace halvex {
 
-// The pipe in the slot, with the strand on which every operation on it runs:
-// the write of the lock holder and the close that empties the slot may come
-// from different threads, and an asio stream is not safe for concurrent use.
+// The pipe in the slot. Its writes need no strand: one job at a time holds
+// the lock, starts one write at a time on it and the next only from the
+// completion of the last; what else touches the pipe (its interruption when it
+// leaves the slot, its close once no writer holds the lock) is safe beside
+// that or waits for it.
 struct PipeWriter::Slot {
-    explicit Slot(PipeStream pipe) : stream(std::move(pipe)), strand(asio::make_strand(stream.get_executor())) {}
+    explicit Slot(PipeStream pipe) : stream(std::move(pipe)) {}
     PipeStream stream;
-    asio::strand<PipeStream::executor_type> strand;
+    std::shared_ptr<Slot> next_retired;  // in the writer's line of pipes to close
 };
 
 PipeWriter::PipeWriter() : owner_(current_process()) {}
@@ -83,7 +81,9 @@ void PipeWriter::break_off(const std::shared_ptr<Slot>& slot) noexcept {
         // Already emptied or replaced: that end has been dealt with.
         if (slot_ != slot) return;
         slot_.reset();
-        hook = broken_;
+        // Taken, not copied (a copy may allocate): it belongs to the link
+        // that ends here.
+        hook = std::move(broken_);
     }
     // Each step on its own: one that fails for want of memory must not keep
     // the others from ending the link (the reader's end fails the calls too).
@@ -95,30 +95,32 @@ void PipeWriter::break_off(const std::shared_ptr<Slot>& slot) noexcept {
         if (hook) hook();
     } catch (...) {
     }
-    try {
-        retire(slot);
-    } catch (...) {
-    }
+    retire(slot);
 }
 
-#if defined(_WIN32)
-// A pending overlapped write is cancelled by the close itself, and every
-// write runs on the strand: the close is queued there.
-void PipeWriter::retire(std::shared_ptr<Slot> old) {
-    Slot& s = *old;
-    asio::post(s.strand, [slot = std::move(old)] { close_pipe(slot->stream); });
+void PipeWriter::close_unlocked(std::shared_ptr<Slot> old) noexcept {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (locked_) {
+            old->next_retired = std::move(retired_);
+            retired_ = std::move(old);
+            return;
+        }
+    }
+    // No writer holds the lock, and the next one finds another pipe (or
+    // none) in the slot.
+    close_pipe(old->stream);
 }
-#else
-// A write may be in progress on the pipe, on the strand or on a writer's own
-// thread: the shutdown ends it (its bytes stop, it fails), and the close
-// waits in line for the lock like a write, so that it never runs beside one.
-void PipeWriter::retire(std::shared_ptr<Slot> old) {
-    shutdown_pipe(old->stream);
-    Job job{};
-    job.closing = std::move(old);
-    enqueue(std::move(job));
+
+// A write may be in progress on the pipe, from the runtime or on a writer's
+// own thread: the interruption ends it (its bytes stop, it fails), and the
+// close waits until no writer holds the lock, so that it never runs beside
+// one. A write step started after the interruption finds the pipe gone from
+// the slot (start_step tests that under the mutex the slot was changed under).
+void PipeWriter::retire(std::shared_ptr<Slot> old) noexcept {
+    interrupt_pipe(old->stream);
+    close_unlocked(std::move(old));
 }
-#endif
 
 bool PipeWriter::connected() const {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -198,19 +200,16 @@ void PipeWriter::submit(Job job) {
         return;
     }
     const WriteAttempt attempt = write_available(slot->stream, job.bytes);
-    if (attempt.sent == job.bytes.size() || attempt.failed) {
-        const bool ok = !attempt.failed;
-        // As on the runtime: a frame that broke off part-way ends the link
-        // before the lock passes on.
-        if (!ok && attempt.sent > 0) break_off(slot);
+    job.bytes = job.bytes.subspan(attempt.sent);
+    if (attempt.sent > 0) job.resumes = slot;
+    if (job.bytes.empty() || attempt.failed) {
         slot.reset();
-        if (std::optional<Job> next = finish(job, ok)) run(std::move(*next));
+        if (std::optional<Job> next = end_write(job, !attempt.failed)) run(std::move(*next));
         return;
     }
     // The pipe is full: the rest goes out from the runtime, still under the
     // lock, and only on this pipe.
-    job.bytes = job.bytes.subspan(attempt.sent);
-    if (attempt.sent > 0) job.resumes = std::move(slot);
+    slot.reset();
     run(std::move(job));
 #else
     enqueue(std::move(job));
@@ -218,29 +217,57 @@ void PipeWriter::submit(Job job) {
 }
 
 bool PipeWriter::acquire(Job& job) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (locked_) {
-        waiting_.push_back(std::move(job));
-        return false;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (!locked_) {
+            locked_ = true;
+            return true;
+        }
+        try {
+            waiting_.push_back(std::move(job));
+            return false;
+        } catch (...) {
+            // No memory for its place in line: job is untouched.
+        }
     }
-    locked_ = true;
-    return true;
+    complete(job, false);
+    return false;
 }
 
 void PipeWriter::enqueue(Job job) {
     if (acquire(job)) run(std::move(job));
 }
 
-std::optional<PipeWriter::Job> PipeWriter::release() {
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (waiting_.empty()) {
-        locked_ = false;
-        return std::nullopt;
+std::optional<PipeWriter::Job> PipeWriter::release() noexcept {
+    std::optional<Job> next;
+    std::shared_ptr<Slot> retired;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        retired = std::move(retired_);
+        if (waiting_.empty()) {
+            locked_ = false;
+        } else {
+            // The lock passes straight to the next writer in line.
+            next.emplace(std::move(waiting_.front()));
+            waiting_.pop_front();
+        }
     }
-    // The lock passes straight to the next writer in line.
-    Job next = std::move(waiting_.front());
-    waiting_.pop_front();
+    // The holder's write has ended, and no later writer finds these pipes in
+    // the slot: none is being written.
+    while (retired) {
+        close_pipe(retired->stream);
+        retired = std::move(retired->next_retired);
+    }
     return next;
+}
+
+std::optional<PipeWriter::Job> PipeWriter::end_write(Job& job, bool ok) noexcept {
+    // The bytes already out leave the terminal's reader inside the frame: the
+    // link ends before the lock passes on, so that no frame follows. A write
+    // that failed before its first byte leaves the stream framed: the frame
+    // counts as not sent and the pipe stays.
+    if (!ok && job.resumes) break_off(job.resumes);
+    return finish(job, ok);
 }
 
 // The end of the lock holder's job: the lock passes to the next writer in
@@ -248,7 +275,7 @@ std::optional<PipeWriter::Job> PipeWriter::release() {
 // that writer holds the lock, and its write starts after this returns: a
 // callback that throws (logging allocates) must not unwind past that start
 // and leave the lock held for ever, so complete ends its failure there.
-std::optional<PipeWriter::Job> PipeWriter::finish(Job& job, bool ok) {
+std::optional<PipeWriter::Job> PipeWriter::finish(Job& job, bool ok) noexcept {
     std::optional<Job> next = release();
     complete(job, ok);
     return next;
@@ -267,51 +294,68 @@ void PipeWriter::complete(Job& job, bool ok) noexcept {
     if (job.pending) std::exchange(job.pending, nullptr)->end(ok);
 }
 
-// Runs with the lock held by job. An empty slot refuses at once, so a queue of
-// writers meeting an empty slot is walked here in a loop, not by recursion.
+// Runs with the lock held by job. A job that cannot be started ends at once,
+// so a queue of writers meeting an empty slot, or a runtime without the
+// memory to take their writes, is walked here in a loop, not by recursion.
 void PipeWriter::run(Job job) {
     for (;;) {
-        if (job.closing) {
-            // No write is in progress on it while the lock is held.
-            close_pipe(job.closing->stream);
-            job.closing.reset();
-            std::optional<Job> next = release();
-            if (!next) return;
-            job = std::move(*next);
-            continue;
-        }
-        std::shared_ptr<Slot> slot;
-        {
-            std::lock_guard<std::mutex> guard(mutex_);
-            // The rest of a frame begun on a pipe goes on that pipe or
-            // nowhere.
-            if (!job.resumes || job.resumes == slot_) slot = slot_;
-        }
-        if (slot) {
-            Slot& s = *slot;
-            asio::dispatch(s.strand, [this, slot = std::move(slot), job = std::move(job)]() mutable {
-                Slot& target = *slot;
-                const std::span<const std::uint8_t> bytes = job.bytes;
-                asio::async_write(
-                    target.stream, asio::buffer(bytes.data(), bytes.size()),
-                    asio::bind_executor(target.strand, [this, slot = std::move(slot), job = std::move(job)](
-                                                           const asio::error_code& ec, std::size_t n) mutable {
-                        // A write that failed before its first byte leaves the
-                        // stream framed: the frame counts as not sent and the
-                        // pipe stays. One that broke off later ends the link
-                        // before the lock passes on, so that no frame follows
-                        // the broken one.
-                        const bool ok = !ec && n == job.bytes.size();
-                        if (!ok && (n > 0 || job.resumes)) break_off(slot);
-                        if (std::optional<Job> next = finish(job, ok)) run(std::move(*next));
-                    }));
-            });
-            return;
-        }
-        std::optional<Job> next = finish(job, false);
+        // The job stays the writer's while its write is started, so that a
+        // start that throws (it allocates) still ends it.
+        current_.emplace(std::move(job));
+        if (start_step()) return;
+        Job failed = take_current();
+        std::optional<Job> next = end_write(failed, false);
         if (!next) return;
         job = std::move(*next);
     }
+}
+
+PipeWriter::Job PipeWriter::take_current() noexcept {
+    Job job = std::move(*current_);
+    current_.reset();
+    return job;
+}
+
+namespace {
+// A Windows pipe whose write fails may not say how much of it went out; steps
+// of this size at most (asio's own for a whole write) keep the count of what
+// went out, and so whether the stream is still framed, exact.
+constexpr std::size_t MAX_WRITE_STEP = 64 * 1024;
+}  // namespace
+
+bool PipeWriter::start_step() noexcept {
+    Job& job = *current_;
+    // Under the mutex, so that a pipe leaving the slot is interrupted either
+    // after this write has started (the interruption ends it) or before the
+    // test below (which then fails).
+    std::lock_guard<std::mutex> guard(mutex_);
+    // The rest of a frame begun on a pipe goes on that pipe or nowhere.
+    if (!slot_ || (job.resumes && job.resumes != slot_)) return false;
+    std::shared_ptr<Slot> slot = slot_;
+    try {
+        // Never completes inside the call: the completion runs on the runtime.
+        slot->stream.async_write_some(asio::buffer(job.bytes.data(), std::min(job.bytes.size(), MAX_WRITE_STEP)),
+                                      [this, slot](const asio::error_code& ec, std::size_t n) { written(slot, ec, n); });
+        return true;
+    } catch (...) {
+        // No memory for the operation: nothing was started.
+        return false;
+    }
+}
+
+void PipeWriter::written(const std::shared_ptr<Slot>& slot, const asio::error_code& ec, std::size_t n) {
+    bool ok = !ec && n > 0;  // a write of nothing would never end
+    {
+        Job& job = *current_;
+        job.bytes = job.bytes.subspan(std::min(n, job.bytes.size()));
+        if (n > 0) job.resumes = slot;
+        if (ok && !job.bytes.empty()) {
+            if (start_step()) return;
+            ok = false;
+        }
+    }
+    Job done = take_current();
+    if (std::optional<Job> next = end_write(done, ok)) run(std::move(*next));
 }
 
 PipeWriter& pipe_writer() {

@@ -4,21 +4,27 @@
 // Writers queue for an asynchronous lock that is granted in request order and
 // held for the whole write of one frame, so the bytes of two frames never
 // interleave and frames leave in the order their writers asked. The lock is
-// the only lock of ours held across a wait; the mutex inside only guards the
-// queue and the slot for a moment and is never held while bytes move.
+// the only lock of ours held across a wait; the mutex inside guards the
+// queue and the slot for a moment, and the start of one write operation (which
+// hands the pipe what it takes at once and never waits).
 //
 // A writer that finds the lock free writes what the pipe takes at once on its
 // own thread (a call then needs no runtime thread to send its frame); the rest
-// of its frame, a writer that has to queue and every write on Windows are
-// written from the runtime, while the thread that handed the frame in may
-// wait for it in slices and give it up: a frame still in line is taken back
-// whole, one being written is finished, since a frame cut part-way leaves
-// the terminal's reader inside it.
+// of its frame, and the frame of a writer that had to queue, go out through
+// asynchronous writes completed on the runtime (on Windows, every frame),
+// while the thread that handed the frame in may wait for it in slices and
+// give it up: a frame still in line is taken back whole, one being written is
+// finished, since a frame cut part-way leaves the terminal's reader inside it.
 //
-// A pipe that leaves the slot is shut down at once, which ends a write stuck
-// on it, and closed only once the lock comes to it, so that no write is ever
-// in progress on a closed pipe. On Windows, where a named pipe cannot be shut down under a
-// writer, every write runs on the runtime and the close cancels it.
+// A pipe that leaves the slot is interrupted at once (shut down, or on
+// Windows its pending write cancelled), which ends a write stuck on it, and
+// closed once no writer holds the lock (at once, or when the holder lets it
+// go), so that no write is ever in progress on a closed pipe.
+//
+// Nothing that ends a write or empties the slot may fail half-way: a write
+// that cannot be started (for want of memory) ends as a failed write, and the
+// slot is emptied without allocating, so the lock is never left held and the
+// end of the link cannot stop the process.
 //
 // The pipe belongs to the process that made the writer: in the child of a
 // fork every write is refused before anything of the writer is touched (its
@@ -113,25 +119,42 @@ private:
         Done done;
         std::shared_ptr<Pending> pending;   // the handed-in writer's view, if any
         std::shared_ptr<Slot> resumes;      // set: bytes before these went out on this pipe
-        std::shared_ptr<Slot> closing;      // set: not a write, the close of this pipe
     };
 
     // Every write enters here: refused in a fork child, else written at once
     // as far as the pipe takes it when the lock is free, or queued.
     void submit(Job job);
     // Takes the lock for job (true), or queues it behind the writers already
-    // waiting (false: job has been moved there).
+    // waiting (false: job has been moved there, or refused when the line has
+    // no room for it).
     bool acquire(Job& job);
     // Takes the lock for job and runs it, or queues it.
     void enqueue(Job job);
+    // Runs job, which holds the lock: its write is handed to the runtime,
+    // and a job that cannot be handed over ends as a failed write.
     void run(Job job);
+    // Starts a write of what is left of the lock holder's job, on the pipe in
+    // the slot; false when there is none to write on or the write could not
+    // be started.
+    bool start_step() noexcept;
+    // The completion of one write: the next one starts, or the job ends.
+    void written(const std::shared_ptr<Slot>& slot, const asio::error_code& ec, std::size_t n);
+    // The lock holder's job, taken out of the writer to be ended.
+    Job take_current() noexcept;
     // What becomes of a pipe that has left the slot.
-    void retire(std::shared_ptr<Slot> old);
-    // Hands the lock to the next writer in line, or frees it.
-    std::optional<Job> release();
+    void retire(std::shared_ptr<Slot> old) noexcept;
+    // Closes the pipe now when no writer holds the lock, else when the holder
+    // lets it go.
+    void close_unlocked(std::shared_ptr<Slot> old) noexcept;
+    // Hands the lock to the next writer in line, or frees it; the pipes that
+    // left the slot meanwhile are closed.
+    std::optional<Job> release() noexcept;
+    // Ends the lock holder's job with ok: a failure after some of its bytes
+    // went out ends the link first; then as finish.
+    std::optional<Job> end_write(Job& job, bool ok) noexcept;
     // Ends the lock holder's job with ok: releases the lock, then runs the
     // job's callback; the next writer in line is returned to be run.
-    std::optional<Job> finish(Job& job, bool ok);
+    std::optional<Job> finish(Job& job, bool ok) noexcept;
     // Ends a job that does not hold the lock (or no longer): frees its frame
     // and tells its writer.
     static void complete(Job& job, bool ok) noexcept;
@@ -142,7 +165,13 @@ private:
     bool locked_ = false;
     std::deque<Job> waiting_;
     std::shared_ptr<Slot> slot_;
+    // Pipes that left the slot while a writer held the lock, each linking
+    // the next: closed when the lock is let go.
+    std::shared_ptr<Slot> retired_;
     std::function<void()> broken_;
+    // The lock holder's job while its write is with the runtime; only the
+    // holder touches it.
+    std::optional<Job> current_;
     const long owner_;  // the process whose pipe this is
 };
 

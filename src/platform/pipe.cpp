@@ -286,7 +286,12 @@ WriteAttempt write_available(PipeStream& pipe, std::span<const std::uint8_t> byt
     return attempt;
 }
 
-void shutdown_pipe(PipeStream& pipe) noexcept {
+#endif
+
+#if defined(_WIN32)
+void interrupt_pipe(PipeStream& pipe) noexcept { ::CancelIoEx(pipe.native_handle(), nullptr); }
+#else
+void interrupt_pipe(PipeStream& pipe) noexcept {
     asio::error_code ec;
     pipe.shutdown(asio::socket_base::shutdown_both, ec);
 }

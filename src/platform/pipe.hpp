@@ -90,9 +90,13 @@ struct WriteAttempt {
 // stops the write. Interrupted system calls are retried.
 WriteAttempt write_available(PipeStream& pipe, std::span<const std::uint8_t> bytes) noexcept;
 
-// Shuts both directions down, so that a write in progress on another thread
-// fails at once; the pipe stays open until closed. Errors are dropped.
-void shutdown_pipe(PipeStream& pipe) noexcept;
 #endif
+
+// Ends a write in progress on the pipe, from any thread and without
+// allocating: it fails at once. Where the pipe is a socket it is shut down
+// both ways, so every later operation on it fails too; a Windows pipe has its
+// pending operations cancelled, and a later one is not stopped. The pipe
+// stays open until closed. Errors are dropped.
+void interrupt_pipe(PipeStream& pipe) noexcept;
 
 }  // namespace halvex

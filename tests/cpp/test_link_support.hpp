@@ -14,7 +14,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -135,6 +138,12 @@ struct PipePair {
         terminal = INVALID_HANDLE_VALUE;
     }
 
+    // The terminal's end stops both ways: the client's pending and later
+    // operations fail, and a read on this end returns the end of the stream.
+    void hang_up() const {
+        if (terminal != INVALID_HANDLE_VALUE) ::DisconnectNamedPipe(terminal);
+    }
+
     bool send(const Bytes& bytes) const {
         std::size_t done = 0;
         while (done < bytes.size()) {
@@ -179,6 +188,12 @@ struct PipePair {
         terminal = -1;
     }
 
+    // The terminal's end stops both ways, while another thread may still be
+    // inside a read of it (which then returns the end of the stream).
+    void hang_up() const {
+        if (terminal >= 0) ::shutdown(terminal, SHUT_RDWR);
+    }
+
     bool send(const Bytes& bytes) const {
         std::size_t done = 0;
         while (done < bytes.size()) {
@@ -220,7 +235,31 @@ struct PipePair {
     bool ended_by_module() const {
         return !recv_exact(1).has_value();
     }
+
+    // Reads and drops what the module wrote until its end closes.
+    void drain_to_end() const {
+        while (recv_exact(1)) {
+        }
+    }
 };
+
+#if !defined(_WIN32)
+// Fills the pipe from the module's end until it takes nothing more, so that
+// the module's next write finds it full; the terminal reads the returned
+// number of filler bytes before the module's frames.
+inline std::size_t fill_until_full(PipeStream& module) {
+    std::size_t filled = 0;
+    const Bytes chunk(4096, 0xEE);
+    for (const std::size_t size : {chunk.size(), std::size_t{1}}) {
+        for (;;) {
+            const ssize_t n = ::send(module.native_handle(), chunk.data(), size, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n <= 0) break;
+            filled += static_cast<std::size_t>(n);
+        }
+    }
+    return filled;
+}
+#endif
 
 // Ends a test runtime's work on a writer before either goes: the slot is
 // emptied, a write after that waits in line behind whatever still holds the
@@ -230,13 +269,24 @@ struct PipePair {
 // gone.
 inline void finish_writer(Runtime& rt, PipeWriter& writer) {
     writer.clear();
-    (void)writer.write({});
+    auto through = std::make_shared<std::promise<void>>();
+    std::future<void> passed = through->get_future();
+    writer.async_write(std::span<const std::uint8_t>{}, [through](bool) { through->set_value(); });
+    EXPECT_EQ(passed.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the writer's lock is kept";
     rt.stop();
 }
 
-// A writer whose slot holds the module's end of a pipe; the test holds the other.
+// A writer whose slot holds the module's end of a pipe; the test holds the
+// other. Filled first (not on Windows), the pipe takes nothing until the
+// terminal has read the filler.
 struct WiredWriter {
-    explicit WiredWriter(std::size_t workers) : rt(workers), pipe(rt.context(), PipeName::HalvexRead) {
+    explicit WiredWriter(std::size_t workers, bool filled = false)
+        : rt(workers), pipe(rt.context(), PipeName::HalvexRead) {
+#if !defined(_WIN32)
+        if (filled) filler = fill_until_full(pipe.module);
+#else
+        (void)filled;
+#endif
         writer.install(std::move(pipe.module));
     }
     ~WiredWriter() { finish_writer(rt, writer); }
@@ -246,6 +296,7 @@ struct WiredWriter {
     Runtime rt;
     PipePair pipe;
     PipeWriter writer;
+    std::size_t filler = 0;  // filler bytes ahead of the module's frames
 };
 
 }  // namespace halvex::test
