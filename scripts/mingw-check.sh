@@ -25,4 +25,12 @@ trap cleanup EXIT
 export WINEPREFIX="$prefix" WINEDEBUG=-all
 # The first start fills the new prefix (several seconds, and notes of its own).
 "$wine" wineboot --init >/dev/null 2>&1
-"$wine" build/mingw/halvex_tests.exe --gtest_brief=1 "$@"
+# A Windows program that crashes can still leave wine with status 0: the
+# results file, written only when every test has run, tells.
+results=build/mingw/results.xml
+rm -f "$results"
+"$wine" build/mingw/halvex_tests.exe --gtest_brief=1 --gtest_output="xml:$results" "$@"
+if [ ! -s "$results" ]; then
+  echo "the Windows test program ended before its last test" >&2
+  exit 1
+fi

@@ -177,14 +177,42 @@ bool route_incoming_frame(std::span<const std::uint8_t> frame) {
     return true;
 }
 
-void start_link_reader(PipeStream read_pipe, PipeWriter& writer, std::function<void()> on_end) {
+void start_link(PipeStream read_pipe, PipeStream write_pipe, PipeWriter& writer, std::function<void()> on_end) {
     auto pipe = std::make_shared<PipeStream>(std::move(read_pipe));
+#if defined(_WIN32)
     // The reader runs on a strand, so that a write that broke off can close
     // the read pipe between two of its steps: the read waiting then fails and
-    // the link ends as for any other cause.
-    auto strand = asio::make_strand(pipe->get_executor());
-    writer.on_broken([strand, pipe] { asio::post(strand, [pipe] { close_pipe(*pipe); }); });
-    asio::co_spawn(strand, run_link(std::move(pipe), &writer, std::move(on_end)), asio::detached);
+    // the link ends as for any other cause. (Cancelling the read from another
+    // thread could miss a read about to start.)
+    auto executor = asio::make_strand(pipe->get_executor());
+    std::function<void()> hook = [executor, pipe] { asio::post(executor, [pipe] { close_pipe(*pipe); }); };
+#else
+    // A write that broke off shuts the read pipe down, from whichever thread
+    // it broke off on and without allocating: the read waiting, and any read
+    // after it, ends as at the end of the stream, and the link ends.
+    auto executor = pipe->get_executor();
+    std::function<void()> hook = [pipe] { interrupt_pipe(*pipe); };
+#endif
+    // Made, not yet started: once the pipe is in the slot, only the start
+    // itself is left to fail.
+    asio::awaitable<void> link = run_link(pipe, &writer, std::move(on_end));
+    // In place before the first write can be made: a write that breaks off
+    // part-way must find what ends the link.
+    writer.on_broken(std::move(hook));
+    try {
+        writer.install(std::move(write_pipe));
+        // The reader starts from a task of the runtime's: posting it either
+        // fails here, with nothing started, or takes it whole.
+        asio::post(pipe->get_executor(), [executor, link = std::move(link)]() mutable {
+            asio::co_spawn(executor, std::move(link), asio::detached);
+        });
+    } catch (...) {
+        // No reader would ever end a link left like this: writes would go out
+        // and their calls wait for ever.
+        writer.on_broken(nullptr);
+        writer.clear();
+        throw;
+    }
 }
 
 void spawn_pipe_link() {
@@ -207,9 +235,10 @@ void spawn_pipe_link() {
             reported->set_value();
             return;
         }
-        pipe_writer().install(std::move(*write_side.stream));
+        // Should the start fail (for want of memory), the slot stays empty and
+        // start-up goes on unconnected.
+        start_link(std::move(*read_side.stream), std::move(*write_side.stream), pipe_writer());
         reported->set_value();
-        start_link_reader(std::move(*read_side.stream), pipe_writer());
     });
     started.wait();
 }

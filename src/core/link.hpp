@@ -42,13 +42,19 @@ void set_push_dispatcher(PushDispatcher dispatcher) noexcept;
 // without a name): the link must end.
 bool route_incoming_frame(std::span<const std::uint8_t> frame);
 
-// Reads and routes frames from read_pipe on its executor until end of stream,
-// a read error, a malformed frame or a write through writer that broke off
-// part-way. Then the link ends: the writer's slot is
-// emptied first, so that no later call can write and then wait for ever, every
-// pending call fails with "调用接口失败，和HVX断开连接！", the read pipe is
-// closed and on_end (if any) runs.
-void start_link_reader(PipeStream read_pipe, PipeWriter& writer, std::function<void()> on_end = {});
+// Starts the link on its two pipes: what ends it when a write breaks off is
+// set in writer first, then write_pipe goes into writer's slot, then the
+// reader starts on read_pipe's executor (so a write can never reach the pipe
+// while nothing would end the link). A start that fails (for want of memory)
+// throws and leaves the slot empty.
+//
+// The reader reads and routes frames until end of stream, a read error, a
+// malformed frame or a write through writer that broke off part-way. Then
+// the link ends: the writer's slot is emptied first, so that no later call
+// can write and then wait for ever, every pending call fails with
+// "调用接口失败，和HVX断开连接！", the read pipe is closed and on_end (if any)
+// runs.
+void start_link(PipeStream read_pipe, PipeStream write_pipe, PipeWriter& writer, std::function<void()> on_end = {});
 
 // For the child of a fork, on its one thread, before it makes any call: the
 // link and the runtimes' threads stayed with the parent, so from now on every

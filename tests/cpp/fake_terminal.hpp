@@ -50,8 +50,8 @@ public:
         : incoming_(test_runtime().context(), PipeName::HalvexWrite),
           outgoing_(test_runtime().context(), PipeName::HalvexRead),
           ended_(ended_promise_.get_future()) {
-        pipe_writer().install(std::move(outgoing_.module));
-        start_link_reader(std::move(incoming_.module), pipe_writer(), [this] { ended_promise_.set_value(); });
+        start_link(std::move(incoming_.module), std::move(outgoing_.module), pipe_writer(),
+                   [this] { ended_promise_.set_value(); });
     }
     // The link must be over before the next test installs its own pipe.
     ~FakeTerminal() { EXPECT_TRUE(hang_up()); }

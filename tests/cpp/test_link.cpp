@@ -15,6 +15,7 @@
 #include <future>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "core/reply_slot.hpp"
 #include "core/request_id.hpp"
 #include "core/runtime.hpp"
+#include "failing_allocation.hpp"
 #include "test_link_support.hpp"
 
 namespace halvex {
@@ -130,8 +132,7 @@ struct WiredLink {
 
     void start() {
         started = true;
-        writer.install(std::move(outgoing.module));
-        start_link_reader(std::move(incoming.module), writer, [this] { ended_promise.set_value(); });
+        start_link(std::move(incoming.module), std::move(outgoing.module), writer, [this] { ended_promise.set_value(); });
     }
     bool ended_within(std::chrono::milliseconds t) { return ended.wait_for(t) == std::future_status::ready; }
 
@@ -422,6 +423,203 @@ TEST(PipeWriter, ACallbackThatThrowsKeepsNoLock) {
     EXPECT_TRUE(writer.write(patterned(3, 10).data()));
     reader.join();
 }
+
+// ---- the writer without memory --------------------------------------------------
+
+// What the terminal read after the filler: the ids of whole frames, up to
+// frame `last` or the end of the stream.
+std::thread read_frames_until(const WiredWriter& w, std::uint64_t last, std::vector<std::uint64_t>& ids) {
+    return std::thread([&w, last, &ids] {
+        if (w.filler > 0 && !w.pipe.recv_exact(w.filler)) return;
+        for (;;) {
+            auto f = w.pipe.recv_frame();
+            if (!f) return;
+            const std::uint64_t id = read_frame_header(f->data()).id;
+            if (whole(*f)) ids.push_back(id);
+            if (id == last) return;
+        }
+    });
+}
+
+TEST(PipeWriter, AWriteWhoseHandOverFailsEndsAndKeepsNoLock) {
+    // Each allocation on the writer's thread fails in turn, up to the first
+    // round in which none was left to fail. Whatever failed, the next frame
+    // ends: a frame begun on the pipe ends the link (the terminal's reader is
+    // inside it), one that left nothing on the pipe keeps the stream framed.
+    struct Case {
+        const char* what;
+        bool pipe_full;  // the pipe takes nothing of the frame at once
+    };
+    const Case cases[] = {
+        {"the rest of a frame begun on the writer's thread", false},
+#if !defined(_WIN32)
+        {"a frame the full pipe took nothing of", true},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int broke = 0;     // rounds whose failed write ended the link
+        int refused = 0;   // rounds whose failed write left the stream framed
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE("allocation " + std::to_string(nth));
+            ASSERT_LT(nth, 50);
+            WiredWriter w{2, c.pipe_full};
+            std::atomic<bool> hooked{false};
+            w.writer.on_broken([&hooked] { hooked = true; });
+            std::shared_ptr<PipeWriter::Pending> big;
+            bool fired = false;
+            {
+                test::FailingAllocation failing(nth);
+                try {
+                    big = w.writer.start_write(patterned(9, 4u << 20));
+                } catch (const std::bad_alloc&) {
+                    // Failed before it was handed in: nothing of it exists.
+                }
+                fired = failing.fired();
+            }
+            std::vector<std::uint64_t> ids;
+            std::thread terminal = read_frames_until(w, 10, ids);
+            auto small = w.writer.start_write(patterned(10, 10));
+            const bool big_ended = big == nullptr || big->wait_for(std::chrono::seconds(10));
+            const bool small_ended = small->wait_for(std::chrono::seconds(10));
+            if (hooked) w.pipe.hang_up();  // a broken link: the terminal hangs up
+            if (!small_ended) w.writer.clear();
+            terminal.join();
+            ASSERT_TRUE(big_ended);
+            ASSERT_TRUE(small_ended) << "the writer's lock was kept";
+            if (!fired) {
+                EXPECT_EQ(ids, (std::vector<std::uint64_t>{9, 10}));
+                break;
+            }
+            if (big == nullptr || big->ok()) {
+                EXPECT_FALSE(hooked);
+                EXPECT_TRUE(small->ok());
+            } else if (hooked) {
+                ++broke;
+                EXPECT_FALSE(w.writer.connected());
+                EXPECT_FALSE(small->ok());
+                EXPECT_TRUE(ids.empty());
+            } else {
+                ++refused;
+                EXPECT_TRUE(w.writer.connected());
+                EXPECT_TRUE(small->ok());
+                EXPECT_EQ(ids, (std::vector<std::uint64_t>{10}));
+            }
+        }
+        // The failures reached the hand-over itself.
+#if defined(_WIN32)
+        EXPECT_GT(refused, 0);
+#else
+        EXPECT_GT(c.pipe_full ? refused : broke, 0);
+#endif
+    }
+}
+
+TEST(PipeWriter, EmptyingTheSlotNeedsNoMemory) {
+    // Behind a frame stuck part-way, lines of several lengths wait, so that
+    // at one of them the line's storage is full.
+    for (int queued = 0; queued <= 8; ++queued) {
+        SCOPED_TRACE(std::to_string(queued) + " in line");
+        WiredWriter w{2};
+        auto big = w.writer.start_write(patterned(9, 32u << 20));
+        ASSERT_FALSE(big->wait_for(std::chrono::milliseconds(50)));
+        std::vector<std::shared_ptr<PipeWriter::Pending>> line;
+        for (int i = 0; i < queued; ++i) line.push_back(w.writer.start_write(patterned(10 + i, 10)));
+        {
+            test::FailingAllocation failing(1, true);
+            EXPECT_NO_THROW(w.writer.clear());
+        }
+        ASSERT_TRUE(big->wait_for(std::chrono::seconds(10)));
+        EXPECT_FALSE(big->ok());
+        for (auto& p : line) {
+            ASSERT_TRUE(p->wait_for(std::chrono::seconds(10)));
+            EXPECT_FALSE(p->ok());
+        }
+        EXPECT_FALSE(w.writer.connected());
+        w.pipe.drain_to_end();  // the module's end was closed
+    }
+}
+
+TEST(LinkEnd, AWriteThatBreaksOffWhereNothingCanBeAllocatedStillEndsTheLink) {
+    WiredWriter w{1};
+    std::atomic<bool> hooked{false};
+    // Large enough that holding it takes memory of its own.
+    const std::string held(200, 'h');
+    w.writer.on_broken([&hooked, held] { hooked = held.size() == 200; });
+    // From here every allocation on the runtime's one worker fails, until
+    // the frame's write has ended.
+    std::promise<void> armed;
+    w.rt.spawn([&armed] {
+        test::fail_allocations_from(1, true);
+        armed.set_value();
+    });
+    armed.get_future().wait();
+    Frame big = patterned(9, 32u << 20);
+    std::promise<bool> result;
+    w.writer.async_write(big.data(), [&result](bool ok) {
+        test::stop_failing_allocations();
+        result.set_value(ok);
+    });
+    auto ended = result.get_future();
+    // Its rest is stuck on the full pipe, unless taking that step failed
+    // already: the terminal hangs up.
+    if (ended.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) w.pipe.close_terminal();
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_FALSE(ended.get());
+    EXPECT_TRUE(hooked);
+    EXPECT_FALSE(w.writer.connected());
+}
+
+#if !defined(_WIN32)
+// Not on Windows: there the start makes the reader's strand, and asio cannot
+// make one safely when memory runs out (a strand half made crashes as it is
+// destroyed).
+TEST(LinkStart, WhileTheWritePipeIsInTheSlotABrokenWriteEndsTheLink) {
+    // Each allocation of the start fails in turn, up to the first round with
+    // none left to fail. After every round either the start failed and left
+    // the slot empty, or the link is whole: a write that breaks off part-way
+    // ends it, so no call waits for ever.
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE("allocation " + std::to_string(nth));
+        ASSERT_LT(nth, 200);
+        Runtime rt(2);
+        PipePair incoming(rt.context(), PipeName::HalvexWrite);
+        PipePair outgoing(rt.context(), PipeName::HalvexRead);
+        PipeWriter writer;
+        auto ended = std::make_shared<std::promise<void>>();
+        std::future<void> link_ended = ended->get_future();
+        bool fired = false;
+        bool threw = false;
+        {
+            test::FailingAllocation failing(nth);
+            try {
+                start_link(std::move(incoming.module), std::move(outgoing.module), writer,
+                           [ended] { ended->set_value(); });
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            fired = failing.fired();
+        }
+        if (threw) {
+            EXPECT_FALSE(writer.connected());
+        } else {
+            ASSERT_TRUE(writer.connected());
+            auto big = writer.start_write(patterned(9, 32u << 20));
+            EXPECT_FALSE(big->wait_for(std::chrono::milliseconds(20)));
+            outgoing.hang_up();  // the terminal stops reading: the write breaks off
+            ASSERT_TRUE(big->wait_for(std::chrono::seconds(10)));
+            EXPECT_FALSE(big->ok());
+            EXPECT_EQ(link_ended.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+                << "the link did not end";
+        }
+        test::finish_writer(rt, writer);
+        if (!fired) {
+            EXPECT_FALSE(threw);
+            break;
+        }
+    }
+}
+#endif
 
 #if !defined(_WIN32)
 // The terminal reads whole frames of these ids, in this order.
