@@ -23,12 +23,14 @@ namespace {
 
 constexpr std::string_view LEVEL_NAMES[] = {"TRACE", "DEBUG", " INFO", " WARN", "ERROR"};
 
-// The log channel: texts from log.output, first in first out, with no bound.
-// Its receiving end is the forwarding chain below, which runs on CALL_RUNTIME
-// once init_logging has started it.
+// The log channel: the lines to send, first in first out, with no bound:
+// texts from log.output and the module's own event lines, in the order they
+// were made, so that the lines of one thread reach the terminal in its
+// order. Its receiving end is the forwarding chain below, which runs on
+// CALL_RUNTIME once init_logging has started it.
 struct LogChannel {
     std::mutex lock;
-    std::deque<std::string> texts;
+    std::deque<std::string> texts;  // payloads, newline included
     bool started = false;  // init_logging has run
     bool sending = false;  // a text is on its way to the pipe
     std::condition_variable idle;  // sending has ended with nothing left
@@ -83,7 +85,16 @@ void forward_next() {
         text = std::move(channel.texts.front());
         channel.texts.pop_front();
     }
-    send_log_record(log_output_payload(std::move(text)), [](bool) { call_runtime().spawn(forward_next); });
+    send_log_record(text, [](bool) { call_runtime().spawn(forward_next); });
+}
+
+// Queues one finished line for the forwarding chain, without waiting for the
+// pipe.
+void push_line(std::string line) {
+    LogChannel& channel = log_channel();
+    std::lock_guard<std::mutex> guard(channel.lock);
+    channel.texts.push_back(std::move(line));
+    wake_forwarder(channel);
 }
 
 }  // namespace
@@ -139,10 +150,7 @@ bool log_channel_push(std::string text) {
     // queued before init_logging wait for it. A forked child has no link and
     // no runtime threads to forward them: its texts are dropped.
     if (link_forgotten()) return true;
-    LogChannel& channel = log_channel();
-    std::lock_guard<std::mutex> guard(channel.lock);
-    channel.texts.push_back(std::move(text));
-    wake_forwarder(channel);
+    push_line(log_output_payload(std::move(text)));
     return true;
 }
 
@@ -160,9 +168,9 @@ void log_event(LogLevel level, const char* file, unsigned line, const std::strin
     // Events come from runtime workers and from host threads behind the C
     // exports: nothing may unwind out of here.
     try {
-        std::string text = format_log_line(now_text(), level, file != nullptr ? file : "", line, message);
-        // Each line leaves from a task of its own; the emitting thread never waits for the pipe.
-        call_runtime().spawn([text = std::move(text)] { send_log_record(text, nullptr); });
+        // Behind the lines made before it, so that a thread's lines keep their
+        // order; the emitting thread never waits for the pipe.
+        push_line(format_log_line(now_text(), level, file != nullptr ? file : "", line, message));
     } catch (...) {
     }
 }

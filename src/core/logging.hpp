@@ -22,7 +22,8 @@ bool log_channel_push(std::string text);
 void drain_log_channel(std::chrono::milliseconds bound) noexcept;
 
 // A diagnostic event at a source site. Dropped before init_logging() and below
-// the configured level; otherwise formatted into one line and sent by a task.
+// the configured level; otherwise formatted into one line and queued on the
+// log channel behind the lines before it (output texts and events alike).
 void log_event(LogLevel level, const char* file, unsigned line, const std::string& message);
 
 }  // namespace halvex

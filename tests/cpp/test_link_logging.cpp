@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
-#include <set>
+#include <algorithm>
 #include <string>
 
 #include "core/internal_error.hpp"
@@ -103,15 +103,27 @@ TEST(Logging, OutputTextsAndEventsReachThePipe) {
 
     log_event(LogLevel::Warn, "src/b", 5, "w");
     log_event(LogLevel::Error, "src/b", 6, "e");
-    // Event lines keep no order among themselves; output texts keep theirs.
-    std::set<std::string> tails;
-    for (int i = 0; i < 2; ++i) tails.insert(next_log_frame(pipe).text.substr(23));
-    EXPECT_EQ(tails, (std::set<std::string>{"  WARN halvex src/b 5: w\n", " ERROR halvex src/b 6: e\n"}));
+    EXPECT_EQ(next_log_frame(pipe).text.substr(23), "  WARN halvex src/b 5: w\n");
+    EXPECT_EQ(next_log_frame(pipe).text.substr(23), " ERROR halvex src/b 6: e\n");
 
-    for (int i = 0; i < 200; ++i) log_channel_push("line " + std::to_string(i));
-    for (int i = 0; i < 200; ++i) {
+    // The lines of one thread, events from two sites and output texts mixed,
+    // reach the terminal in the order the thread made them.
+    constexpr int LINES = 3000;
+    for (int i = 0; i < LINES; ++i) {
+        const std::string n = std::to_string(i);
+        if (i % 3 == 2) {
+            log_channel_push("text " + n);
+        } else {
+            log_event(LogLevel::Info, i % 3 == 0 ? "src/c" : "src/d", 10 + i % 3, n);
+        }
+    }
+    for (int i = 0; i < LINES; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string expected = i % 3 == 2   ? "text " + n + "\n"
+                                     : i % 3 == 0 ? "  INFO halvex src/c 10: " + n + "\n"
+                                                  : "  INFO halvex src/d 11: " + n + "\n";
         LogFrame f = next_log_frame(pipe);
-        ASSERT_EQ(f.text, "line " + std::to_string(i) + "\n");
+        ASSERT_EQ(i % 3 == 2 ? f.text : f.text.substr(std::min<std::size_t>(23, f.text.size())), expected);
     }
 }
 
