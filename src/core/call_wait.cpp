@@ -7,6 +7,7 @@
 
 #include "core/pending_calls.hpp"
 #include "core/pipe_writer.hpp"
+#include "platform/process.hpp"
 
 namespace halvex {
 
@@ -35,20 +36,36 @@ private:
 // Runs step with the host let go, one slice at a time, until it returns true;
 // between slices, with the host back, asks it whether the wait is to be
 // given up, and then runs abandon and throws CallAbandoned.
+//
+// What the host runs between slices may fork (a signal handler), and the
+// child carries on from here: false then. Its wait could only be ended by the
+// parent's runtime and link, which the child has not got, and what the call
+// holds (its frame in the writer, its slot, its registry entry) is the
+// parent's threads' to finish, behind locks they may have held at the fork:
+// nothing of it is touched, not even to give the call up.
 template <class Step, class Abandon>
-void wait_in_slices(Step&& step, Abandon&& abandon) {
+bool wait_in_slices(Step&& step, Abandon&& abandon) {
     const CallWaitHooks* hooks = CALL_WAIT_HOOKS.load(std::memory_order_acquire);
+    const long process = current_process();
     for (;;) {
         {
             HostSuspended suspended(hooks);
-            if (step()) return;
+            if (step()) return true;
         }
-        if (hooks != nullptr && hooks->give_up()) {
+        const bool given_up = hooks != nullptr && hooks->give_up();
+        if (current_process() != process) {
+            if (given_up) throw CallAbandoned{};
+            return false;
+        }
+        if (given_up) {
             abandon();
             throw CallAbandoned{};
         }
     }
 }
+
+// The end of a call whose wait found itself in a fork child.
+ReplySlot::Taken not_connected() { return ReplySlot::Taken{Status::failure(NOT_CONNECTED_TEXT), nullptr}; }
 
 // A frame on its way out, as the thread that sends it waits for it.
 class Outgoing {
@@ -84,14 +101,16 @@ ReplySlot::Taken wait_for_reply(ReplySlot& slot, std::uint64_t id) {
     // Nothing will wait for the reply any more once the call is given up:
     // when it comes it finds no handler and is dropped; one already being
     // handled completes the slot, which goes with the last reference.
-    wait_in_slices([&] { return slot.wait_for(CALL_WAIT_SLICE); }, [&] { withdraw_pending_call(id); });
+    if (!wait_in_slices([&] { return slot.wait_for(CALL_WAIT_SLICE); }, [&] { withdraw_pending_call(id); })) {
+        return not_connected();
+    }
     return slot.wait();
 }
 
 ReplySlot::Taken send_and_wait_for_reply(ReplySlot& slot, std::uint64_t id, PipeWriter& writer, Frame frame) {
     Outgoing out(writer, std::move(frame));
     bool written = false;
-    wait_in_slices(
+    const bool here = wait_in_slices(
         [&] {
             if (!written) {
                 if (!out.ended_within(CALL_WAIT_SLICE)) return false;
@@ -106,20 +125,22 @@ ReplySlot::Taken send_and_wait_for_reply(ReplySlot& slot, std::uint64_t id, Pipe
             if (!written) out.withdraw();
             withdraw_pending_call(id);
         });
+    if (!here) return not_connected();
     return slot.wait();
 }
 
 bool write_with_host_let_go(PipeWriter& writer, Frame frame) {
     Outgoing out(writer, std::move(frame));
-    wait_in_slices([&] { return out.ended_within(CALL_WAIT_SLICE); }, [&] { out.withdraw(); });
+    if (!wait_in_slices([&] { return out.ended_within(CALL_WAIT_SLICE); }, [&] { out.withdraw(); })) return false;
     return out.ok();
 }
 
 void sleep_with_host_let_go(std::chrono::milliseconds duration) {
     // The host is asked after the last slice too: a signal that came during
     // it ends the sleep.
+    // In a fork child it simply ends: the next call there is refused.
     std::chrono::milliseconds left = duration;
-    wait_in_slices(
+    (void)wait_in_slices(
         [&] {
             if (left.count() <= 0) return true;
             const std::chrono::milliseconds slice = std::min(left, CALL_WAIT_SLICE);

@@ -6,7 +6,10 @@
 // back after, and between slices of the wait asks the host whether the call
 // is to be given up (a signal handler that raised). A call given up is
 // withdrawn from the registry, so that its late reply is dropped, and ends by
-// throwing CallAbandoned: the host has already recorded why.
+// throwing CallAbandoned: the host has already recorded why. A wait that
+// finds itself in the child of a fork (forked by what the host ran between
+// slices) ends at once, the call failing as not connected, and touches
+// nothing the call left with the parent.
 #pragma once
 
 #include <chrono>

@@ -28,8 +28,11 @@ void* release_interpreter() noexcept {
 // While the interpreter is ending, every thread but the one ending it is ended
 // here, inside PyEval_RestoreThread, by a forced unwind that must reach the
 // thread's start: hence not noexcept. What unwinds holds no lock of ours and
-// no Python object (the wait holds neither), and the call's frame was written
-// whole before the lock was taken back.
+// no Python object (the wait holds neither). The lock is taken back between
+// slices of the wait, so the call's frame may still be in line or part-way
+// out: it is the writer's by then, which finishes it (or refuses it when the
+// link ends) without this thread, and the call's entry stays registered until
+// its reply, the end of the link or the end of the process completes it.
 #if defined(__SANITIZE_ADDRESS__) && defined(__GLIBCXX__)
 // Under AddressSanitizer the forced unwind needs what a C++ throw gets from
 // the sanitizer before it starts: the frames it is about to leave unmarked.

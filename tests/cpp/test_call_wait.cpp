@@ -3,9 +3,17 @@
 // withdrawn, its frame too while it is still in line for the pipe.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "core/call_wait.hpp"
 #include "core/frame.hpp"
@@ -158,6 +166,90 @@ TEST(CallWait, ASleepLetsTheHostGoAndAsksItAfterEachSlice) {
     EXPECT_EQ(ASKED.load(), 2);
     EXPECT_EQ(SUSPENDED.load(), 0);
 }
+
+#if !defined(_WIN32)
+// A host that forks on its second ask, as a signal handler may: the child
+// carries on inside the wait, the parent gives the call up once the child
+// has exited, with its status kept (a child still inside after 10 s is
+// killed, so that the test fails instead of hanging).
+std::atomic<pid_t> FORKED{-1};
+int CHILD_STATUS = -1;
+std::chrono::steady_clock::time_point FORKED_AT;
+
+struct ForkingHooks {
+    static void* suspend() noexcept { return nullptr; }
+    static void resume(void*) noexcept {}
+    static bool give_up() noexcept {
+        if (++ASKED == 2) {
+            FORKED_AT = std::chrono::steady_clock::now();
+            FORKED = ::fork();
+            return false;
+        }
+        const pid_t child = FORKED.load();
+        if (child <= 0) return false;
+        if (std::chrono::steady_clock::now() - FORKED_AT > std::chrono::seconds(10)) ::kill(child, SIGKILL);
+        return ::waitpid(child, &CHILD_STATUS, WNOHANG) == child;
+    }
+};
+constexpr CallWaitHooks FORKING{ForkingHooks::suspend, ForkingHooks::resume, ForkingHooks::give_up};
+
+TEST(CallWait, AForkChildLeavesItsParentsCallAtOnceAndWritesNothing) {
+    struct Case {
+        const char* what;
+        bool stuck_ahead;  // a frame stuck part-way before the call's own
+        std::size_t size;  // of the call's frame
+        std::vector<std::uint64_t> read;  // what the terminal then finds
+    };
+    const Case cases[] = {
+        {"its frame part-way out", false, 32u << 20, {700}},
+        {"its frame in line", true, 10, {600}},
+        {"its frame written, no reply yet", false, 10, {700}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::WiredWriter terminal{2};
+        std::shared_ptr<PipeWriter::Pending> ahead;
+        if (c.stuck_ahead) ahead = terminal.writer.start_write(frame_of(600, 32u << 20));
+        ASKED = 0;
+        FORKED = -1;
+        CHILD_STATUS = -1;
+        set_call_wait_hooks(&FORKING);
+        auto slot = new_reply_slot();
+        register_pending_call(700, reply_handler(slot));
+        bool abandoned = false;
+        try {
+            ReplySlot::Taken taken = send_and_wait_for_reply(*slot, 700, terminal.writer, frame_of(700, c.size));
+            if (FORKED.load() == 0) {
+                // The child: out of the call at once, as not connected.
+                ::_exit(taken.status.err_msg == NOT_CONNECTED_TEXT ? 0 : 1);
+            }
+        } catch (const CallAbandoned&) {
+            abandoned = true;
+        }
+        set_call_wait_hooks(nullptr);
+        ASSERT_GT(FORKED.load(), 0);
+        EXPECT_TRUE(abandoned);
+        EXPECT_TRUE(WIFEXITED(CHILD_STATUS) && WEXITSTATUS(CHILD_STATUS) == 0) << CHILD_STATUS;
+        // Only the parent's frames reach the terminal, whole; the one given
+        // up while in line is not among them.
+        std::vector<std::uint64_t> read;
+        std::thread reader([&] {
+            for (std::size_t i = 0; i < c.read.size(); ++i) {
+                auto f = terminal.pipe.recv_frame();
+                if (!f) return;
+                read.push_back(read_frame_header(f->data()).id);
+            }
+        });
+        EXPECT_TRUE(terminal.writer.write(frame_of(701).data()));
+        reader.join();
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(id_of(terminal.pipe.recv_frame()), 701u);
+        if (ahead) {
+            EXPECT_TRUE(ahead->wait());
+        }
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace halvex

@@ -139,6 +139,65 @@ print("parent", {DAYS_CALL})
     assert all(f.error is None for f in peer.frames) and peer.errors == []
 
 
+FORKED_IN_A_CALL = {
+    # (the terminal reads, a call a daemon thread makes first, the main thread's call)
+    "its frame part-way out": (False, None, "h.get_stock_info(ids)"),
+    "its frame in line behind a stuck one": (False, "h.get_stock_info(ids)", DAYS_CALL),
+    "its frame written, no reply yet": (True, None, DAYS_CALL),
+}
+
+
+@pytest.mark.parametrize("reading, ahead, call", FORKED_IN_A_CALL.values(), ids=FORKED_IN_A_CALL.keys())
+def test_a_child_forked_by_a_signal_handler_inside_a_call_leaves_it_at_once(make_peer, start_client,
+                                                                            reading, ahead, call):
+    peer = make_peer(reading=reading)
+    peer.handlers[("DataFetcher", "GetStockInfo")] = schema.message("StockInfoList")()
+    peer.handlers[TRADING_DAYS] = lambda call: NO_REPLY
+    client = start_client(f"""
+import os, signal, sys, threading, time, warnings
+warnings.simplefilter("ignore", DeprecationWarning)  # fork with the runtime's threads
+import halvex_core as h
+ids = ["SZSE.%06d" % i for i in range(500000)]  # some 7 MB: more than the pipe holds
+def fork_here(signum, frame):
+    pid = os.fork()
+    if pid == 0:
+        return  # the child goes on inside the call
+    def watch():
+        deadline = time.monotonic() + 20
+        while os.waitpid(pid, os.WNOHANG) == (0, 0):
+            if time.monotonic() > deadline:
+                os.kill(pid, 9)
+                print("child hung", flush=True)
+                break
+            time.sleep(0.01)
+        print("parent done", flush=True)
+        os._exit(0)  # the parent's own call still waits
+    threading.Thread(target=watch, daemon=True).start()
+signal.signal(signal.SIGALRM, fork_here)
+if {ahead is not None}:
+    threading.Thread(target=lambda: {ahead}, daemon=True).start()
+    sys.stdin.readline()
+print("calling", flush=True)
+start = time.monotonic()
+signal.setitimer(signal.ITIMER_REAL, 0.5)
+try:
+    {call}
+    print("returned", flush=True)
+except ValueError as e:
+    print("child", e.args[0], time.monotonic() - start < 5, flush=True)
+os._exit(0)
+""")
+    if ahead is not None:
+        peer.wait_for(lambda: peer.unread() > 0, timeout=60, what="the first frame part-way out")
+        client.send("go")
+    result = client.wait(60)
+    assert result.stdout.splitlines() == ["calling", f"child {NOT_CONNECTED} True", "parent done"]
+    assert (result.returncode, result.stderr) == (0, "")
+    if reading:
+        # Nothing of the child's reached the terminal.
+        assert [f.method for f in peer.frames] == ["GetTradingDays"]
+
+
 def packed(field: int, payload: bytes) -> bytes:
     return wire.varint(field << 3 | 2) + wire.varint(len(payload)) + payload
 
