@@ -38,7 +38,8 @@ public:
     // Stops the workers: what one is running finishes, nothing further runs,
     // and the call returns once every worker has left (or after a bound, so
     // that a worker stuck in a handler cannot hold up the end of the
-    // process). For the end of the process only; nothing restarts them. In
+    // process). For the end of the process (or of a runtime a test made for
+    // itself, before what its tasks use goes); nothing restarts them. In
     // a process forked from the one that built the runtime (whose workers
     // stayed behind) it does nothing.
     void stop() noexcept;
