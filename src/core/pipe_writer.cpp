@@ -344,9 +344,12 @@ bool PipeWriter::start_step() noexcept {
 }
 
 void PipeWriter::written(const std::shared_ptr<Slot>& slot, const asio::error_code& ec, std::size_t n) {
-    bool ok = !ec && n > 0;  // a write of nothing would never end
+    bool ok = false;
     {
         Job& job = *current_;
+        // A write that moved nothing would never end (but for a job of no
+        // bytes at all).
+        ok = !ec && (n > 0 || job.bytes.empty());
         job.bytes = job.bytes.subspan(std::min(n, job.bytes.size()));
         if (n > 0) job.resumes = slot;
         if (ok && !job.bytes.empty()) {
