@@ -209,10 +209,9 @@ void PipeWriter::submit(Job job) {
     }
     // The pipe is full: the rest goes out from the runtime, still under the
     // lock, and only on this pipe.
-    slot.reset();
     run(std::move(job));
 #else
-    enqueue(std::move(job));
+    if (acquire(job)) run(std::move(job));
 #endif
 }
 
@@ -232,10 +231,6 @@ bool PipeWriter::acquire(Job& job) {
     }
     complete(job, false);
     return false;
-}
-
-void PipeWriter::enqueue(Job job) {
-    if (acquire(job)) run(std::move(job));
 }
 
 std::optional<PipeWriter::Job> PipeWriter::release() noexcept {

@@ -128,8 +128,6 @@ private:
     // waiting (false: job has been moved there, or refused when the line has
     // no room for it).
     bool acquire(Job& job);
-    // Takes the lock for job and runs it, or queues it.
-    void enqueue(Job job);
     // Runs job, which holds the lock: its write is handed to the runtime,
     // and a job that cannot be handed over ends as a failed write.
     void run(Job job);

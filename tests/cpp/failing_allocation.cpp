@@ -73,14 +73,12 @@ void free_aligned(void* p) noexcept {
 
 void fail_allocations_from(int nth, bool and_every_later) noexcept { ARMED = Armed{nth, and_every_later, false}; }
 void stop_failing_allocations() noexcept { ARMED.countdown = 0; }
-bool allocation_failed() noexcept { return ARMED.fired; }
 
 FailingAllocation::FailingAllocation(int nth, bool and_every_later) noexcept {
     fail_allocations_from(nth, and_every_later);
 }
 FailingAllocation::~FailingAllocation() { stop_failing_allocations(); }
-bool FailingAllocation::fired() const noexcept { return allocation_failed(); }
-void FailingAllocation::disarm() noexcept { stop_failing_allocations(); }
+bool FailingAllocation::fired() const noexcept { return ARMED.fired; }
 
 }  // namespace halvex::test
 

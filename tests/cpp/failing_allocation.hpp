@@ -17,14 +17,11 @@ public:
 
     // True once an allocation has failed on this thread since arming.
     bool fired() const noexcept;
-    // Ends the failures early.
-    void disarm() noexcept;
 };
 
 // Arms or disarms the calling thread without an object (for a thread the
 // test does not run code on directly, from a task or callback of its own).
 void fail_allocations_from(int nth, bool and_every_later) noexcept;
 void stop_failing_allocations() noexcept;
-bool allocation_failed() noexcept;
 
 }  // namespace halvex::test
