@@ -1,12 +1,14 @@
 #include "core/link.hpp"
 
+#include <asio/associated_executor.hpp>
+#include <asio/async_result.hpp>
 #include <asio/buffer.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/error.hpp>
 #include <asio/post.hpp>
 #include <asio/read.hpp>
 #include <asio/redirect_error.hpp>
-#include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include <atomic>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <utility>
@@ -54,6 +57,62 @@ std::uint32_t read_le32(const std::uint8_t* p) noexcept {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
+// The link's read pipe, shared by the reader and by what ends the reader
+// from a writer's thread when a write breaks off. The two never act on the
+// pipe at once, and once it is closed nothing acts on it (its handle may by
+// then be another file's): the guard orders them, and taking it allocates
+// nothing. An ordinary asio stream for reading, so that asio's composed reads
+// go through the same guard at each of their steps.
+class ReadPipe {
+public:
+    using executor_type = PipeStream::executor_type;
+
+    explicit ReadPipe(PipeStream pipe) : stream_(std::move(pipe)) {}
+
+    executor_type get_executor() noexcept { return stream_.get_executor(); }
+
+    // Starts a read on the pipe, unless the reader was told to end: the read
+    // then fails, from a task of the pipe's executor, as on a closed pipe.
+    template <typename Buffers, typename Token>
+    auto async_read_some(const Buffers& buffers, Token&& token) {
+        return asio::async_initiate<Token, void(asio::error_code, std::size_t)>(
+            [this](auto handler, const Buffers& into) {
+                std::lock_guard<std::mutex> guard(mutex_);
+                if (!ended_) {
+                    stream_.async_read_some(into, std::move(handler));
+                    return;
+                }
+                auto executor = asio::get_associated_executor(handler, stream_.get_executor());
+                asio::post(executor, [handler = std::move(handler)]() mutable {
+                    std::move(handler)(asio::error_code(asio::error::operation_aborted), std::size_t{0});
+                });
+            },
+            token, buffers);
+    }
+
+    // From any thread, without allocating: the read waiting fails, and no
+    // later one starts (a socket is shut down; a Windows pipe has its read
+    // cancelled, and the next read finds the reader ended).
+    void end_reads() noexcept {
+        std::lock_guard<std::mutex> guard(mutex_);
+        ended_ = true;
+        if (!closed_) interrupt_pipe(stream_);
+    }
+
+    // For the reader, once its last read has ended.
+    void close() noexcept {
+        std::lock_guard<std::mutex> guard(mutex_);
+        ended_ = closed_ = true;
+        close_pipe(stream_);
+    }
+
+private:
+    std::mutex mutex_;
+    PipeStream stream_;
+    bool ended_ = false;
+    bool closed_ = false;
+};
+
 // Bytes read ahead of the frame being routed. A small frame usually comes
 // whole in one read (with the frames behind it) and is routed from here; a
 // frame larger than this gets a buffer of its own.
@@ -61,7 +120,7 @@ constexpr std::size_t READ_AHEAD = 64 * 1024;
 
 // The read loop of the link task: one frame per turn, routed before the next
 // one is read. Every way out ends the link.
-asio::awaitable<void> read_frames(std::shared_ptr<PipeStream> pipe) {
+asio::awaitable<void> read_frames(std::shared_ptr<ReadPipe> pipe) {
     std::unique_ptr<std::uint8_t[]> ahead(new (std::nothrow) std::uint8_t[READ_AHEAD]);
     if (!ahead) co_return;
     std::size_t begin = 0;  // the unread bytes are ahead[begin, end)
@@ -124,15 +183,14 @@ asio::awaitable<void> read_frames(std::shared_ptr<PipeStream> pipe) {
 // The end of the link, whatever ended it. The slot is emptied before the
 // sweep: a call registered after the sweep then finds no pipe and fails at
 // once, instead of writing into a link that nobody reads any more.
-void end_link(PipeStream& read_pipe, PipeWriter& writer) noexcept {
-    writer.on_broken(nullptr);
+void end_link(ReadPipe& read_pipe, PipeWriter& writer) noexcept {
     writer.clear();
     fail_all_pending_calls();
-    close_pipe(read_pipe);
+    read_pipe.close();
 }
 
 // Parameters by value: they live in the coroutine's own frame.
-asio::awaitable<void> run_link(std::shared_ptr<PipeStream> pipe, PipeWriter* writer, std::function<void()> on_end) {
+asio::awaitable<void> run_link(std::shared_ptr<ReadPipe> pipe, PipeWriter* writer, std::function<void()> on_end) {
     co_await read_frames(pipe);
     end_link(*pipe, *writer);
     if (on_end) {
@@ -178,38 +236,24 @@ bool route_incoming_frame(std::span<const std::uint8_t> frame) {
 }
 
 void start_link(PipeStream read_pipe, PipeStream write_pipe, PipeWriter& writer, std::function<void()> on_end) {
-    auto pipe = std::make_shared<PipeStream>(std::move(read_pipe));
-#if defined(_WIN32)
-    // The reader runs on a strand, so that a write that broke off can close
-    // the read pipe between two of its steps: the read waiting then fails and
-    // the link ends as for any other cause. (Cancelling the read from another
-    // thread could miss a read about to start.)
-    auto executor = asio::make_strand(pipe->get_executor());
-    std::function<void()> hook = [executor, pipe] { asio::post(executor, [pipe] { close_pipe(*pipe); }); };
-#else
-    // A write that broke off shuts the read pipe down, from whichever thread
-    // it broke off on and without allocating: the read waiting, and any read
-    // after it, ends as at the end of the stream, and the link ends.
-    auto executor = pipe->get_executor();
-    std::function<void()> hook = [pipe] { interrupt_pipe(*pipe); };
-#endif
+    auto pipe = std::make_shared<ReadPipe>(std::move(read_pipe));
+    // A write that broke off ends the reader, from whichever thread it broke
+    // off on: the read waiting, or the first one if the reader has not started
+    // yet, fails, and the link ends.
+    std::function<void()> hook = [pipe] { pipe->end_reads(); };
     // Made, not yet started: once the pipe is in the slot, only the start
     // itself is left to fail.
     asio::awaitable<void> link = run_link(pipe, &writer, std::move(on_end));
-    // In place before the first write can be made: a write that breaks off
-    // part-way must find what ends the link.
-    writer.on_broken(std::move(hook));
+    writer.install(std::move(write_pipe), std::move(hook));
     try {
-        writer.install(std::move(write_pipe));
         // The reader starts from a task of the runtime's: posting it either
         // fails here, with nothing started, or takes it whole.
-        asio::post(pipe->get_executor(), [executor, link = std::move(link)]() mutable {
+        asio::post(pipe->get_executor(), [executor = pipe->get_executor(), link = std::move(link)]() mutable {
             asio::co_spawn(executor, std::move(link), asio::detached);
         });
     } catch (...) {
         // No reader would ever end a link left like this: writes would go out
         // and their calls wait for ever.
-        writer.on_broken(nullptr);
         writer.clear();
         throw;
     }

@@ -42,11 +42,11 @@ void set_push_dispatcher(PushDispatcher dispatcher) noexcept;
 // without a name): the link must end.
 bool route_incoming_frame(std::span<const std::uint8_t> frame);
 
-// Starts the link on its two pipes: what ends it when a write breaks off is
-// set in writer first, then write_pipe goes into writer's slot, then the
-// reader starts on read_pipe's executor (so a write can never reach the pipe
-// while nothing would end the link). A start that fails (for want of memory)
-// throws and leaves the slot empty.
+// Starts the link on its two pipes: write_pipe goes into writer's slot
+// together with what ends the link when a write on it breaks off, then the
+// reader starts on read_pipe's executor (a write that broke off before the
+// reader's start ends it at its first read). A start that fails (for want of
+// memory) throws and leaves the slot empty.
 //
 // The reader reads and routes frames until end of stream, a read error, a
 // malformed frame or a write through writer that broke off part-way. Then

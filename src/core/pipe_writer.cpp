@@ -20,8 +20,9 @@ namespace halvex {
 // leaves the slot, its close once no writer holds the lock) is safe beside
 // that or waits for it.
 struct PipeWriter::Slot {
-    explicit Slot(PipeStream pipe) : stream(std::move(pipe)) {}
+    Slot(PipeStream pipe, std::function<void()> hook) : stream(std::move(pipe)), on_broken(std::move(hook)) {}
     PipeStream stream;
+    std::function<void()> on_broken;  // taken, under the writer's mutex, by the one break-off
     std::shared_ptr<Slot> next_retired;  // in the writer's line of pipes to close
 };
 
@@ -50,8 +51,10 @@ void PipeWriter::Pending::end(bool ok) {
     ended_cv_.notify_all();
 }
 
-void PipeWriter::install(PipeStream pipe) {
-    auto fresh = std::make_shared<Slot>(std::move(pipe));
+void PipeWriter::install(PipeStream pipe, std::function<void()> on_broken) {
+    // The pipe and what ends its link arrive together: no write can reach
+    // the pipe before that is in place.
+    auto fresh = std::make_shared<Slot>(std::move(pipe), std::move(on_broken));
     std::shared_ptr<Slot> old;
     {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -69,11 +72,6 @@ void PipeWriter::clear() {
     if (old) retire(std::move(old));
 }
 
-void PipeWriter::on_broken(std::function<void()> hook) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    broken_ = std::move(hook);
-}
-
 void PipeWriter::break_off(const std::shared_ptr<Slot>& slot) noexcept {
     std::function<void()> hook;
     {
@@ -83,7 +81,7 @@ void PipeWriter::break_off(const std::shared_ptr<Slot>& slot) noexcept {
         slot_.reset();
         // Taken, not copied (a copy may allocate): it belongs to the link
         // that ends here.
-        hook = std::move(broken_);
+        hook = std::move(slot->on_broken);
     }
     // Each step on its own: one that fails for want of memory must not keep
     // the others from ending the link (the reader's end fails the calls too).

@@ -80,20 +80,22 @@ public:
     PipeWriter(const PipeWriter&) = delete;
     PipeWriter& operator=(const PipeWriter&) = delete;
 
-    // Puts the pipe into the slot; a pipe already there is closed.
-    void install(PipeStream pipe);
-    // What ends the rest of the link when a write breaks off part-way: the
-    // bytes already out leave the terminal's reader inside a frame, so the
-    // stream is of no further use. By then the slot has been emptied (the
-    // next writer in line finds it so) and every pending call has failed.
-    // Set by the link while it reads; an empty function unsets it.
-    void on_broken(std::function<void()> hook);
+    // Puts the pipe into the slot; a pipe already there is closed. on_broken
+    // (if any) goes in with it: what ends the rest of the link when a write
+    // on this pipe breaks off part-way (the bytes already out leave the
+    // terminal's reader inside a frame, so the stream is of no further use).
+    // It runs at most once, on the thread the write broke off on, after the
+    // slot has been emptied (the next writer in line finds it so) and every
+    // pending call has failed; never for a pipe that left the slot otherwise.
+    // It must not block, and should not allocate.
+    void install(PipeStream pipe, std::function<void()> on_broken = {});
     // Empties the slot and closes its pipe: a write in progress ends with
     // false, and every later write finds the slot empty.
     void clear();
     bool connected() const;
 
-    // Writes the frame, which the writer owns until done has run.
+    // Writes the frame, which the writer owns until done has run. Throws
+    // nothing once called: done always runs, once.
     void async_write(Frame frame, Done done);
     // Writes bytes that the caller keeps alive until done has run.
     void async_write(std::span<const std::uint8_t> bytes, Done done);
@@ -166,7 +168,6 @@ private:
     // Pipes that left the slot while a writer held the lock, each linking
     // the next: closed when the lock is let go.
     std::shared_ptr<Slot> retired_;
-    std::function<void()> broken_;
     // The lock holder's job while its write is with the runtime; only the
     // holder touches it.
     std::optional<Job> current_;

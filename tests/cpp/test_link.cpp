@@ -463,9 +463,8 @@ TEST(PipeWriter, AWriteWhoseHandOverFailsEndsAndKeepsNoLock) {
         for (int nth = 1;; ++nth) {
             SCOPED_TRACE("allocation " + std::to_string(nth));
             ASSERT_LT(nth, 50);
-            WiredWriter w{2, c.pipe_full};
             std::atomic<bool> hooked{false};
-            w.writer.on_broken([&hooked] { hooked = true; });
+            WiredWriter w{2, c.pipe_full, [&hooked] { hooked = true; }};
             std::shared_ptr<PipeWriter::Pending> big;
             bool fired = false;
             {
@@ -540,12 +539,18 @@ TEST(PipeWriter, EmptyingTheSlotNeedsNoMemory) {
     }
 }
 
+// What runs on the worker once the write has broken off: the calls failed,
+// the hook taken out of the slot and run (a copy of it would allocate), the
+// pipe interrupted and closed, the lock let go, the callback run. The write's
+// steps on the worker never meet a failed allocation here: each reuses the
+// memory the worker kept from the step before. A step that cannot be
+// started is the hand-over test's, on the writer's own thread, which keeps
+// no such memory.
 TEST(LinkEnd, AWriteThatBreaksOffWhereNothingCanBeAllocatedStillEndsTheLink) {
-    WiredWriter w{1};
     std::atomic<bool> hooked{false};
     // Large enough that holding it takes memory of its own.
     const std::string held(200, 'h');
-    w.writer.on_broken([&hooked, held] { hooked = held.size() == 200; });
+    WiredWriter w{1, false, [&hooked, held] { hooked = held.size() == 200; }};
     // From here every allocation on the runtime's one worker fails, until
     // the frame's write has ended.
     std::promise<void> armed;
@@ -570,10 +575,29 @@ TEST(LinkEnd, AWriteThatBreaksOffWhereNothingCanBeAllocatedStillEndsTheLink) {
     EXPECT_FALSE(w.writer.connected());
 }
 
-#if !defined(_WIN32)
-// Not on Windows: there the start makes the reader's strand, and asio cannot
-// make one safely when memory runs out (a strand half made crashes as it is
-// destroyed).
+TEST(LinkStart, AWriteThatBreaksOffBeforeTheReaderHasStartedEndsItAtItsFirstRead) {
+    Runtime rt(2);
+    // Run by the test only once the write has broken off: until then the
+    // reader's start waits in it.
+    asio::io_context reader_context;
+    PipePair incoming(reader_context, PipeName::HalvexWrite);
+    PipePair outgoing(rt.context(), PipeName::HalvexRead);
+    PipeWriter writer;
+    std::atomic<bool> ended{false};
+    start_link(std::move(incoming.module), std::move(outgoing.module), writer, [&ended] { ended = true; });
+    auto big = writer.start_write(patterned(9, 32u << 20));
+    EXPECT_FALSE(big->wait_for(std::chrono::milliseconds(20)));
+    outgoing.hang_up();
+    ASSERT_TRUE(big->wait_for(std::chrono::seconds(10)));
+    EXPECT_FALSE(big->ok());
+    EXPECT_FALSE(writer.connected());
+    // The terminal's end of the read pipe is still open: only the break-off
+    // can end the reader now.
+    reader_context.run_for(std::chrono::seconds(10));
+    EXPECT_TRUE(ended) << "the link did not end";
+    test::finish_writer(rt, writer);
+}
+
 TEST(LinkStart, WhileTheWritePipeIsInTheSlotABrokenWriteEndsTheLink) {
     // Each allocation of the start fails in turn, up to the first round with
     // none left to fail. After every round either the start failed and left
@@ -619,7 +643,6 @@ TEST(LinkStart, WhileTheWritePipeIsInTheSlotABrokenWriteEndsTheLink) {
         }
     }
 }
-#endif
 
 #if !defined(_WIN32)
 // The terminal reads whole frames of these ids, in this order.

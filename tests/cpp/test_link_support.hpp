@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -280,14 +281,15 @@ inline void finish_writer(Runtime& rt, PipeWriter& writer) {
 // other. Filled first (not on Windows), the pipe takes nothing until the
 // terminal has read the filler.
 struct WiredWriter {
-    explicit WiredWriter(std::size_t workers, bool filled = false)
+    // on_broken goes into the slot with the pipe (see PipeWriter::install).
+    explicit WiredWriter(std::size_t workers, bool filled = false, std::function<void()> on_broken = {})
         : rt(workers), pipe(rt.context(), PipeName::HalvexRead) {
 #if !defined(_WIN32)
         if (filled) filler = fill_until_full(pipe.module);
 #else
         (void)filled;
 #endif
-        writer.install(std::move(pipe.module));
+        writer.install(std::move(pipe.module), std::move(on_broken));
     }
     ~WiredWriter() { finish_writer(rt, writer); }
     WiredWriter(const WiredWriter&) = delete;
