@@ -46,32 +46,58 @@ LogChannel& log_channel() {
 std::atomic<bool> SUBSCRIBER_INSTALLED{false};
 std::atomic<unsigned> CONFIGURED_RANK{static_cast<unsigned>(LogLevel::Info)};
 
-// Sends one text as a frame of type 5001. A frame that is not written (no
-// connection, or the link is gone) is dropped without a report.
-void send_log_record(const std::string& text, PipeWriter::Done done) {
-    std::optional<Frame> frame = new_frame(text.size(), FRAME_LOG_RECORD, new_request_id(NODE_NUMBER));
-    if (!frame) {
-        // Longer than a frame can say: it cannot be sent at all.
-        if (done) done(false);
-        return;
+// Hands one text to the writer as a frame of type 5001; done runs once the
+// frame is written or refused (no connection, or the link is gone: it is
+// dropped without a report). False, with done not run, when the text could
+// not be handed in at all: longer than a frame can say, or no memory for its
+// frame.
+bool send_log_record(const std::string& text, PipeWriter::Done done) noexcept {
+    try {
+        std::optional<Frame> frame = new_frame(text.size(), FRAME_LOG_RECORD, new_request_id(NODE_NUMBER));
+        if (!frame) return false;
+        if (!text.empty()) std::memcpy(frame_body_mut(*frame).data(), text.data(), text.size());
+        // Takes the frame and done without failing: from here done runs.
+        async_write_frame(std::move(*frame), std::move(done));
+        return true;
+    } catch (...) {
+        return false;
     }
-    if (!text.empty()) std::memcpy(frame_body_mut(*frame).data(), text.data(), text.size());
-    async_write_frame(std::move(*frame), std::move(done));
 }
 
 void forward_next();
 
+// Starts the chain's next turn. When it cannot be started (for want of
+// memory), the chain stops, and the next line queued (or a drain) starts it
+// again: what is still in the channel waits for that, nothing is lost. The
+// caller holds the channel lock.
+void start_turn(LogChannel& channel) noexcept {
+    try {
+        call_runtime().spawn(forward_next);
+        return;
+    } catch (...) {
+    }
+    channel.sending = false;
+    if (channel.texts.empty()) channel.idle.notify_all();
+}
+
 // Starts the forwarding chain when it is idle and has work. The caller holds
 // the channel lock.
-void wake_forwarder(LogChannel& channel) {
+void wake_forwarder(LogChannel& channel) noexcept {
     if (!channel.started || channel.sending || channel.texts.empty()) return;
     channel.sending = true;
-    call_runtime().spawn(forward_next);
+    start_turn(channel);
+}
+
+void next_turn() noexcept {
+    LogChannel& channel = log_channel();
+    std::lock_guard<std::mutex> guard(channel.lock);
+    start_turn(channel);
 }
 
 // One turn of the log forward task: the oldest text goes out, and the next
 // turn starts only when its write has completed, so texts leave in the order
-// they were queued, one at a time.
+// they were queued, one at a time. A text that cannot be handed in is
+// dropped, and the chain goes on with the next.
 void forward_next() {
     LogChannel& channel = log_channel();
     std::string text;
@@ -85,7 +111,7 @@ void forward_next() {
         text = std::move(channel.texts.front());
         channel.texts.pop_front();
     }
-    send_log_record(text, [](bool) { call_runtime().spawn(forward_next); });
+    if (!send_log_record(text, [](bool) { next_turn(); })) next_turn();
 }
 
 // Queues one finished line for the forwarding chain, without waiting for the
@@ -154,12 +180,14 @@ bool log_channel_push(std::string text) {
     return true;
 }
 
-void drain_log_channel(std::chrono::milliseconds bound) noexcept {
-    if (link_forgotten()) return;
+bool drain_log_channel(std::chrono::milliseconds bound) noexcept {
+    if (link_forgotten()) return true;
     LogChannel& channel = log_channel();
     std::unique_lock<std::mutex> guard(channel.lock);
-    if (!channel.started) return;
-    channel.idle.wait_for(guard, bound, [&] { return !channel.sending && channel.texts.empty(); });
+    if (!channel.started) return channel.texts.empty();
+    // A chain that stopped for want of memory has its last try here.
+    wake_forwarder(channel);
+    return channel.idle.wait_for(guard, bound, [&] { return !channel.sending && channel.texts.empty(); });
 }
 
 void log_event(LogLevel level, const char* file, unsigned line, const std::string& message) {

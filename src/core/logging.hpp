@@ -16,10 +16,10 @@ void init_logging();
 bool log_channel_push(std::string text);
 
 // Waits, for at most bound, until every text on the log channel has been
-// written or refused. For the end of the process, before the runtimes stop:
-// the program's last lines still go out, and a terminal that no longer reads
-// holds the end up for no longer than bound.
-void drain_log_channel(std::chrono::milliseconds bound) noexcept;
+// written or refused (true when it was). For the end of the process, before
+// the runtimes stop: the program's last lines still go out, and a terminal
+// that no longer reads holds the end up for no longer than bound.
+bool drain_log_channel(std::chrono::milliseconds bound) noexcept;
 
 // A diagnostic event at a source site. Dropped before init_logging() and below
 // the configured level; otherwise formatted into one line and queued on the

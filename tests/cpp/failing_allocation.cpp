@@ -72,7 +72,10 @@ void free_aligned(void* p) noexcept {
 }  // namespace
 
 void fail_allocations_from(int nth, bool and_every_later) noexcept { ARMED = Armed{nth, and_every_later, false}; }
-void stop_failing_allocations() noexcept { ARMED.countdown = 0; }
+bool stop_failing_allocations() noexcept {
+    ARMED.countdown = 0;
+    return ARMED.fired;
+}
 
 FailingAllocation::FailingAllocation(int nth, bool and_every_later) noexcept {
     fail_allocations_from(nth, and_every_later);

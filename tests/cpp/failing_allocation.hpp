@@ -21,7 +21,8 @@ public:
 
 // Arms or disarms the calling thread without an object (for a thread the
 // test does not run code on directly, from a task or callback of its own).
+// Disarming tells whether an allocation failed there since arming.
 void fail_allocations_from(int nth, bool and_every_later) noexcept;
-void stop_failing_allocations() noexcept;
+bool stop_failing_allocations() noexcept;
 
 }  // namespace halvex::test

@@ -1,15 +1,22 @@
 // Log lines: their text, and the frames of type 5001 that carry them.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "core/internal_error.hpp"
 #include "core/log_line.hpp"
 #include "core/logging.hpp"
 #include "core/pipe_writer.hpp"
 #include "core/runtime.hpp"
+#include "failing_allocation.hpp"
 #include "test_link_support.hpp"
 
 namespace halvex {
@@ -67,22 +74,26 @@ struct WiredProcessWriter {
     PipePair pipe;
 };
 
-// One test: the subscriber can be installed once per process. Run again (the
-// tests repeated), it finds logging started.
+// The subscriber can be installed once per process: the first test to need
+// it installs it, the others (and the tests repeated) find logging started.
+bool LOGGING_STARTED = false;
+
+void start_logging_once() {
+    if (LOGGING_STARTED) return;
+    log_event(LogLevel::Info, "src/a", 1, "before the subscriber: dropped");
+    init_logging();
+    LOGGING_STARTED = true;
+}
+
 TEST(Logging, OutputTextsAndEventsReachThePipe) {
     WiredProcessWriter wired;
     PipePair& pipe = wired.pipe;
 
-    static bool started = false;
     // Texts queued before logging starts wait for it.
     log_channel_push("abc");
     log_channel_push("");
     log_channel_push("x\n");
-    if (!started) {
-        log_event(LogLevel::Info, "src/a", 1, "before the subscriber: dropped");
-        init_logging();
-        started = true;
-    }
+    start_logging_once();
     EXPECT_THROW(init_logging(), InternalError);
 
     LogFrame abc = next_log_frame(pipe);
@@ -124,6 +135,103 @@ TEST(Logging, OutputTextsAndEventsReachThePipe) {
                                                   : "  INFO halvex src/d 11: " + n + "\n";
         LogFrame f = next_log_frame(pipe);
         ASSERT_EQ(i % 3 == 2 ? f.text : f.text.substr(std::min<std::size_t>(23, f.text.size())), expected);
+    }
+}
+
+// Runs fn once on each of the runtime's workers, and returns once every
+// worker has run it. (A mutex and a condition, not std::latch: where the
+// library has no futex its latch can miss a wake-up.)
+void on_every_worker(Runtime& rt, const std::function<void()>& fn) {
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable all_in;
+        std::size_t in = 0;
+    };
+    // Shared: a worker may still be inside its wait when this returns.
+    auto gate = std::make_shared<Gate>();
+    const std::size_t workers = rt.workers();
+    for (std::size_t i = 0; i < workers; ++i) {
+        // Each worker holds on to its task until all have theirs.
+        rt.spawn([&fn, gate, workers] {
+            fn();
+            std::unique_lock<std::mutex> guard(gate->lock);
+            if (++gate->in == workers) gate->all_in.notify_all();
+            gate->all_in.wait(guard, [&] { return gate->in == workers; });
+        });
+    }
+    std::unique_lock<std::mutex> guard(gate->lock);
+    gate->all_in.wait(guard, [&] { return gate->in == workers; });
+}
+
+// A failed allocation anywhere in the forwarding chain, on the thread that
+// makes a line or on the workers that send it, loses at most the line it was
+// carrying: the chain goes on (or the next line or the drain restarts it), and
+// every other line reaches the terminal in order.
+TEST(Logging, AFailedAllocationLosesAtMostTheLineItCarried) {
+    WiredProcessWriter wired;
+    PipePair& pipe = wired.pipe;
+    start_logging_once();
+    ASSERT_TRUE(drain_log_channel(std::chrono::seconds(10)));
+    Runtime& workers = call_runtime();
+
+    for (const bool on_workers : {false, true}) {
+        SCOPED_TRACE(on_workers ? "on the workers" : "on the line's own thread");
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE("allocation " + std::to_string(nth));
+            ASSERT_LT(nth, 60);
+            const std::string n = std::to_string(nth);
+            const std::string first = "first of round " + n;
+            std::vector<std::string> lines;
+            for (int i = 0; i < 5; ++i) lines.push_back("round " + n + " line " + std::to_string(i));
+
+            int failures = 0;  // threads on which an allocation failed
+            if (!on_workers) {
+                {
+                    test::FailingAllocation failing(nth);
+                    log_event(LogLevel::Info, "src/f", 1, first);
+                    failures = failing.fired() ? 1 : 0;
+                }
+                for (const std::string& line : lines) log_channel_push(line);
+            } else {
+                on_every_worker(workers, [nth] { test::fail_allocations_from(nth, false); });
+                log_event(LogLevel::Info, "src/f", 1, first);
+                for (const std::string& line : lines) log_channel_push(line);
+            }
+            const bool drained = drain_log_channel(std::chrono::seconds(10));
+            if (on_workers) {
+                std::atomic<int> fired{0};
+                on_every_worker(workers, [&fired] { fired += test::stop_failing_allocations() ? 1 : 0; });
+                failures = fired;
+            }
+            ASSERT_TRUE(drained) << "the chain stopped";
+            // With nothing failing any more: the round's last line.
+            const std::string last = "end of round " + n;
+            log_channel_push(last);
+
+            // What reached the terminal: the lines in their order, each one
+            // failure at most.
+            std::vector<std::string> expected;
+            expected.push_back("  INFO halvex src/f 1: " + first + "\n");
+            for (const std::string& line : lines) expected.push_back(line + "\n");
+            expected.push_back(last + "\n");
+            std::size_t next = 0;
+            int lost = 0;
+            while (next < expected.size()) {
+                LogFrame f = next_log_frame(pipe);
+                const std::string text = f.text.find(first) != std::string::npos ? f.text.substr(23) : f.text;
+                while (next < expected.size() && expected[next] != text) {
+                    ++next;
+                    ++lost;
+                }
+                ASSERT_LT(next, expected.size()) << "out of order or unknown: " << f.text;
+                ++next;
+            }
+            EXPECT_LE(lost, failures);
+            if (failures == 0) {
+                EXPECT_EQ(lost, 0);
+                break;
+            }
+        }
     }
 }
 
