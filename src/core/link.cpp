@@ -96,21 +96,19 @@ public:
     void end_reads() noexcept {
         std::lock_guard<std::mutex> guard(mutex_);
         ended_ = true;
-        if (!closed_) interrupt_pipe(stream_);
+        if (stream_.is_open()) interrupt_pipe(stream_);
     }
 
     // For the reader, once its last read has ended.
     void close() noexcept {
         std::lock_guard<std::mutex> guard(mutex_);
-        ended_ = closed_ = true;
         close_pipe(stream_);
     }
 
 private:
     std::mutex mutex_;
     PipeStream stream_;
-    bool ended_ = false;
-    bool closed_ = false;
+    bool ended_ = false;  // no further read starts
 };
 
 // Bytes read ahead of the frame being routed. A small frame usually comes

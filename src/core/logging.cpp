@@ -66,16 +66,22 @@ bool send_log_record(const std::string& text, PipeWriter::Done done) noexcept {
 
 void forward_next();
 
-// Starts the chain's next turn. When it cannot be started (for want of
-// memory), the chain stops, and the next line queued (or a drain) starts it
-// again: what is still in the channel waits for that, nothing is lost. The
-// caller holds the channel lock.
-void start_turn(LogChannel& channel) noexcept {
+// Starts the chain's next turn; false when it cannot be started (for want of
+// memory).
+bool spawn_turn() noexcept {
     try {
         call_runtime().spawn(forward_next);
-        return;
+        return true;
     } catch (...) {
+        return false;
     }
+}
+
+// The chain stops: with nothing left to send, or because its next turn could
+// not be started. What is still in the channel then waits for the next line
+// queued (or a drain) to start it again: nothing is lost. The caller holds the
+// channel lock.
+void stop_chain(LogChannel& channel) noexcept {
     channel.sending = false;
     if (channel.texts.empty()) channel.idle.notify_all();
 }
@@ -85,13 +91,14 @@ void start_turn(LogChannel& channel) noexcept {
 void wake_forwarder(LogChannel& channel) noexcept {
     if (!channel.started || channel.sending || channel.texts.empty()) return;
     channel.sending = true;
-    start_turn(channel);
+    if (!spawn_turn()) stop_chain(channel);
 }
 
 void next_turn() noexcept {
+    if (spawn_turn()) return;
     LogChannel& channel = log_channel();
     std::lock_guard<std::mutex> guard(channel.lock);
-    start_turn(channel);
+    stop_chain(channel);
 }
 
 // One turn of the log forward task: the oldest text goes out, and the next
@@ -104,8 +111,7 @@ void forward_next() {
     {
         std::lock_guard<std::mutex> guard(channel.lock);
         if (channel.texts.empty()) {
-            channel.sending = false;
-            channel.idle.notify_all();
+            stop_chain(channel);
             return;
         }
         text = std::move(channel.texts.front());

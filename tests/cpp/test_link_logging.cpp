@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -185,18 +186,14 @@ TEST(Logging, AFailedAllocationLosesAtMostTheLineItCarried) {
             for (int i = 0; i < 5; ++i) lines.push_back("round " + n + " line " + std::to_string(i));
 
             int failures = 0;  // threads on which an allocation failed
-            if (!on_workers) {
-                {
-                    test::FailingAllocation failing(nth);
-                    log_event(LogLevel::Info, "src/f", 1, first);
-                    failures = failing.fired() ? 1 : 0;
-                }
-                for (const std::string& line : lines) log_channel_push(line);
-            } else {
-                on_every_worker(workers, [nth] { test::fail_allocations_from(nth, false); });
+            if (on_workers) on_every_worker(workers, [nth] { test::fail_allocations_from(nth, false); });
+            {
+                std::optional<test::FailingAllocation> failing;
+                if (!on_workers) failing.emplace(nth);
                 log_event(LogLevel::Info, "src/f", 1, first);
-                for (const std::string& line : lines) log_channel_push(line);
+                if (failing) failures = failing->fired() ? 1 : 0;
             }
+            for (const std::string& line : lines) log_channel_push(line);
             const bool drained = drain_log_channel(std::chrono::seconds(10));
             if (on_workers) {
                 std::atomic<int> fired{0};
