@@ -162,18 +162,44 @@ def reply_payload(request_id: int, reply: Reply) -> bytes:
     return out
 
 
-def _recv_exact(sock: socket.socket, n: int) -> bytes | None:
+# A peer with a read rate reads at most this much at a time.
+SLOW_READ_CHUNK = 4096
+
+
+class _Pace:
+    """Reading no faster than rate bytes per second: after each read, a pause
+    as long as the reads are ahead of that rate. Time spent waiting for bytes
+    is not saved up for a burst beyond a tenth of a second."""
+
+    def __init__(self, rate: float):
+        self.rate = rate
+        self.start = time.monotonic()
+        self.total = 0
+
+    def took(self, n: int) -> None:
+        self.total += n
+        ahead = self.total / self.rate - (time.monotonic() - self.start)
+        if ahead > 0:
+            time.sleep(ahead)
+        elif ahead < -0.1:
+            self.start = time.monotonic()
+            self.total = 0
+
+
+def _recv_exact(sock: socket.socket, n: int, pace: _Pace | None = None) -> bytes | None:
     """n bytes, or None at end of stream (or on an error)."""
     chunks = []
     while n > 0:
         try:
-            chunk = sock.recv(min(n, 1 << 20))
+            chunk = sock.recv(min(n, 1 << 20 if pace is None else SLOW_READ_CHUNK))
         except OSError:
             return None
         if not chunk:
             return None
         chunks.append(chunk)
         n -= len(chunk)
+        if pace is not None:
+            pace.took(len(chunk))
     return b"".join(chunks)
 
 
@@ -191,7 +217,8 @@ class Peer:
 
     def __init__(self, directory: str | os.PathLike, *, listen: Iterable[str] = PIPES,
                  handlers: dict | None = None, default_handler: Handler | None = None,
-                 topic_handler: Handler | None = None, reading: bool = True):
+                 topic_handler: Handler | None = None, reading: bool = True,
+                 read_rate: float | None = None):
         self.dir = os.fspath(directory)
         self.listen = tuple(listen)
         for name in self.listen:
@@ -208,6 +235,9 @@ class Peer:
         self.reading = threading.Event()
         if reading:
             self.reading.set()
+        # Bytes per second the peer reads the module's frames at, at most, from
+        # the connection on: a slow terminal (None: as fast as it can).
+        self.read_rate = read_rate
 
         self._cond = threading.Condition()
         self._frames: list[Frame] = []
@@ -310,16 +340,17 @@ class Peer:
         self._ended(WRITE, conn)
 
     def _read_loop(self, conn: socket.socket) -> None:
+        pace = _Pace(self.read_rate) if self.read_rate is not None else None
         while True:
             self.reading.wait()
-            header = _recv_exact(conn, wire.HEADER_SIZE)
+            header = _recv_exact(conn, wire.HEADER_SIZE, pace)
             if header is None:
                 break
             length = wire.parse_header(header)[0]
             if length < wire.HEADER_SIZE or length > MAX_FRAME:
                 self._error(f"frame length {length} from the module; the stream is no longer read")
                 break
-            payload = _recv_exact(conn, length - wire.HEADER_SIZE)
+            payload = _recv_exact(conn, length - wire.HEADER_SIZE, pace)
             if payload is None:
                 self._error("the module's stream ended inside a frame")
                 break

@@ -7,6 +7,7 @@
 #include "core/internal_error.hpp"
 #include "core/link.hpp"
 #include "core/logging.hpp"
+#include "core/outgoing.hpp"
 #include "core/runtime.hpp"
 #include "py/call_wait.hpp"
 #include "py/errors.hpp"
@@ -30,15 +31,19 @@ PyModuleDef MODULE_DEF = {
 PyObject* MODULE = nullptr;                  // created once per process
 PyInterpreterState* FIRST_INTERPRETER = nullptr;
 
-// How long the end of the process waits for the log lines still queued.
-constexpr std::chrono::seconds LOG_DRAIN_BOUND{1};
+// The end of the process waits for what the link still has to write while
+// the terminal takes it: until a second passes with nothing moving, or half
+// a minute in all.
+constexpr std::chrono::seconds OUTGOING_STALL_BOUND{1};
+constexpr std::chrono::seconds OUTGOING_CAP{30};
 
 // Runs once the interpreter has finished, before the process destroys its
 // static objects: the link's thread would otherwise go on reading (and
 // routing replies and pushes) into objects being destroyed. The program's
-// last log lines go out first.
+// last log lines, and a frame part-way out with those in line behind it,
+// go out first.
 void at_exit() noexcept {
-    drain_log_channel(LOG_DRAIN_BOUND);
+    finish_outgoing(OUTGOING_STALL_BOUND, OUTGOING_CAP);
     stop_runtimes();
 }
 

@@ -1,7 +1,6 @@
 #include "core/logging.hpp"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -33,7 +32,6 @@ struct LogChannel {
     std::deque<std::string> texts;  // payloads, newline included
     bool started = false;  // init_logging has run
     bool sending = false;  // a text is on its way to the pipe
-    std::condition_variable idle;  // sending has ended with nothing left
 };
 
 LogChannel& log_channel() {
@@ -79,12 +77,9 @@ bool spawn_turn() noexcept {
 
 // The chain stops: with nothing left to send, or because its next turn could
 // not be started. What is still in the channel then waits for the next line
-// queued (or a drain) to start it again: nothing is lost. The caller holds the
-// channel lock.
-void stop_chain(LogChannel& channel) noexcept {
-    channel.sending = false;
-    if (channel.texts.empty()) channel.idle.notify_all();
-}
+// queued (or the next look at whether the channel has settled) to start it
+// again: nothing is lost. The caller holds the channel lock.
+void stop_chain(LogChannel& channel) noexcept { channel.sending = false; }
 
 // Starts the forwarding chain when it is idle and has work. The caller holds
 // the channel lock.
@@ -186,14 +181,14 @@ bool log_channel_push(std::string text) {
     return true;
 }
 
-bool drain_log_channel(std::chrono::milliseconds bound) noexcept {
+bool log_channel_settled() noexcept {
     if (link_forgotten()) return true;
     LogChannel& channel = log_channel();
-    std::unique_lock<std::mutex> guard(channel.lock);
-    if (!channel.started) return channel.texts.empty();
-    // A chain that stopped for want of memory has its last try here.
+    std::lock_guard<std::mutex> guard(channel.lock);
+    if (!channel.started) return true;
+    // A chain that stopped for want of memory has another try.
     wake_forwarder(channel);
-    return channel.idle.wait_for(guard, bound, [&] { return !channel.sending && channel.texts.empty(); });
+    return !channel.sending && channel.texts.empty();
 }
 
 void log_event(LogLevel level, const char* file, unsigned line, const std::string& message) {

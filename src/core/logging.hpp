@@ -15,11 +15,12 @@ void init_logging();
 // Puts one text on the log channel; false when the channel no longer accepts texts.
 bool log_channel_push(std::string text);
 
-// Waits, for at most bound, until every text on the log channel has been
-// written or refused (true when it was). For the end of the process, before
-// the runtimes stop: the program's last lines still go out, and a terminal
-// that no longer reads holds the end up for no longer than bound.
-bool drain_log_channel(std::chrono::milliseconds bound) noexcept;
+// True when every text on the log channel has been written or refused. A
+// chain that stopped for want of memory is started again first, so a caller
+// that asks until it is true (the end of the process) also sees that chain's
+// lines out. True as well before init_logging and in a fork child, where
+// nothing would send what is queued.
+bool log_channel_settled() noexcept;
 
 // A diagnostic event at a source site. Dropped before init_logging() and below
 // the configured level; otherwise formatted into one line and queued on the

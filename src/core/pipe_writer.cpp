@@ -120,6 +120,26 @@ void PipeWriter::retire(std::shared_ptr<Slot> old) noexcept {
     close_unlocked(std::move(old));
 }
 
+bool PipeWriter::clear_when_idle() noexcept {
+    std::shared_ptr<Slot> old;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (locked_ || !waiting_.empty()) return false;
+        old = std::move(slot_);
+    }
+    // No writer holds the lock: the pipe is closed at once.
+    if (old) retire(std::move(old));
+    return true;
+}
+
+std::optional<std::size_t> PipeWriter::unread_by_terminal() const noexcept {
+    // Under the mutex: a pipe in the slot is open (it is closed only once it
+    // has left).
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!slot_) return std::nullopt;
+    return pipe_unread_by_peer(slot_->stream);
+}
+
 bool PipeWriter::connected() const {
     std::lock_guard<std::mutex> guard(mutex_);
     return slot_ != nullptr;
@@ -199,6 +219,7 @@ void PipeWriter::submit(Job job) {
     }
     const WriteAttempt attempt = write_available(slot->stream, job.bytes);
     job.bytes = job.bytes.subspan(attempt.sent);
+    progress_.fetch_add(attempt.sent, std::memory_order_relaxed);
     if (attempt.sent > 0) job.resumes = slot;
     if (job.bytes.empty() || attempt.failed) {
         slot.reset();
@@ -269,6 +290,7 @@ std::optional<PipeWriter::Job> PipeWriter::end_write(Job& job, bool ok) noexcept
 // callback that throws (logging allocates) must not unwind past that start
 // and leave the lock held for ever, so complete ends its failure there.
 std::optional<PipeWriter::Job> PipeWriter::finish(Job& job, bool ok) noexcept {
+    progress_.fetch_add(1, std::memory_order_relaxed);
     std::optional<Job> next = release();
     complete(job, ok);
     return next;
@@ -344,6 +366,7 @@ void PipeWriter::written(const std::shared_ptr<Slot>& slot, const asio::error_co
         // bytes at all).
         ok = !ec && (n > 0 || job.bytes.empty());
         job.bytes = job.bytes.subspan(std::min(n, job.bytes.size()));
+        progress_.fetch_add(n, std::memory_order_relaxed);
         if (n > 0) job.resumes = slot;
         if (ok && !job.bytes.empty()) {
             if (start_step()) return;

@@ -32,6 +32,7 @@
 // the child does reaches the parent's terminal.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -92,7 +93,20 @@ public:
     // Empties the slot and closes its pipe: a write in progress ends with
     // false, and every later write finds the slot empty.
     void clear();
+    // Empties the slot as clear does, but only when no write holds the lock
+    // or waits for it (true then, and when the slot was empty): no frame is
+    // part-way out or in line, so the stream ends on a frame boundary, and
+    // every later write is refused.
+    bool clear_when_idle() noexcept;
     bool connected() const;
+    // A count that grows whenever bytes go out on a pipe of the slot or a
+    // write that held the lock ends: while it changes, the writer moves.
+    std::uint64_t progress() const noexcept { return progress_.load(std::memory_order_relaxed); }
+    // How much written into the pipe in the slot the terminal has yet to
+    // read, where the system says (see pipe_unread_by_peer): it changes as
+    // the terminal reads, also while a write waits for room, which the
+    // writer's own count shows only once the pipe has room again.
+    std::optional<std::size_t> unread_by_terminal() const noexcept;
 
     // Writes the frame, which the writer owns until done has run. Throws
     // nothing once called: done always runs, once.
@@ -172,6 +186,7 @@ private:
     // holder touches it.
     std::optional<Job> current_;
     const long owner_;  // the process whose pipe this is
+    std::atomic<std::uint64_t> progress_{0};
 };
 
 // PIPE_WRITER, the process-wide writer slot, created empty on first use.

@@ -13,10 +13,14 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/sockios.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -286,6 +290,20 @@ WriteAttempt write_available(PipeStream& pipe, std::span<const std::uint8_t> byt
     return attempt;
 }
 
+#endif
+
+#if defined(_WIN32)
+std::optional<std::size_t> pipe_unread_by_peer(PipeStream&) noexcept { return std::nullopt; }
+#else
+std::optional<std::size_t> pipe_unread_by_peer(PipeStream& pipe) noexcept {
+#if defined(SIOCOUTQ)
+    int queued = 0;
+    if (::ioctl(pipe.native_handle(), SIOCOUTQ, &queued) == 0 && queued >= 0) return static_cast<std::size_t>(queued);
+#else
+    (void)pipe;
+#endif
+    return std::nullopt;
+}
 #endif
 
 #if defined(_WIN32)

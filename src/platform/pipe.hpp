@@ -92,6 +92,11 @@ WriteAttempt write_available(PipeStream& pipe, std::span<const std::uint8_t> byt
 
 #endif
 
+// How much of what was written into the pipe its other end has yet to read,
+// in the system's own count (it falls as that end reads), from any thread;
+// nullopt where the system does not say (on Windows, or on an error).
+std::optional<std::size_t> pipe_unread_by_peer(PipeStream& pipe) noexcept;
+
 // Ends a write in progress on the pipe, from any thread and without
 // allocating: it fails at once. Where the pipe is a socket it is shut down
 // both ways, so every later operation on it fails too; a Windows pipe has its

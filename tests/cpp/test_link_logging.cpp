@@ -1,20 +1,30 @@
-// Log lines: their text, and the frames of type 5001 that carry them.
+// Log lines: their text, and the frames of type 5001 that carry them; the
+// end of the process's output.
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/internal_error.hpp"
+#include "core/link.hpp"
 #include "core/log_line.hpp"
 #include "core/logging.hpp"
+#include "core/outgoing.hpp"
 #include "core/pipe_writer.hpp"
 #include "core/runtime.hpp"
 #include "failing_allocation.hpp"
@@ -23,6 +33,7 @@
 namespace halvex {
 namespace {
 
+using test::Bytes;
 using test::PipePair;
 
 TEST(LogLine, Format) {
@@ -74,6 +85,17 @@ struct WiredProcessWriter {
     Runtime rt;
     PipePair pipe;
 };
+
+// Asks until the log channel has settled, for at most bound: each look
+// starts a chain that stopped again, as the end of the process does.
+bool drain_log(std::chrono::milliseconds bound) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (!log_channel_settled()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 // The subscriber can be installed once per process: the first test to need
 // it installs it, the others (and the tests repeated) find logging started.
@@ -172,7 +194,7 @@ TEST(Logging, AFailedAllocationLosesAtMostTheLineItCarried) {
     WiredProcessWriter wired;
     PipePair& pipe = wired.pipe;
     start_logging_once();
-    ASSERT_TRUE(drain_log_channel(std::chrono::seconds(10)));
+    ASSERT_TRUE(drain_log(std::chrono::seconds(10)));
     Runtime& workers = call_runtime();
 
     for (const bool on_workers : {false, true}) {
@@ -194,7 +216,7 @@ TEST(Logging, AFailedAllocationLosesAtMostTheLineItCarried) {
                 if (failing) failures = failing->fired() ? 1 : 0;
             }
             for (const std::string& line : lines) log_channel_push(line);
-            const bool drained = drain_log_channel(std::chrono::seconds(10));
+            const bool drained = drain_log(std::chrono::seconds(10));
             if (on_workers) {
                 std::atomic<int> fired{0};
                 on_every_worker(workers, [&fired] { fired += test::stop_failing_allocations() ? 1 : 0; });
@@ -231,6 +253,158 @@ TEST(Logging, AFailedAllocationLosesAtMostTheLineItCarried) {
         }
     }
 }
+
+// The end of the process: a frame far larger than the pipe holds, part-way
+// out, and log lines queued behind it.
+constexpr std::size_t BIG_FRAME = 512 * 1024;
+constexpr int LINES_BEHIND = 2000;
+
+struct Backlog {
+    std::shared_ptr<std::promise<bool>> big = std::make_shared<std::promise<bool>>();
+    std::future<bool> big_written = big->get_future();
+};
+
+Backlog queue_backlog() {
+    Backlog backlog;
+    std::optional<Frame> frame = new_frame(BIG_FRAME, FRAME_REMOTE_CALL, 900);
+    EXPECT_TRUE(frame.has_value());
+    if (!frame) return backlog;
+    std::span<std::uint8_t> body = frame_body_mut(*frame);
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(i * 7);
+    pipe_writer().async_write(std::move(*frame), [big = backlog.big](bool ok) { big->set_value(ok); });
+    for (int i = 0; i < LINES_BEHIND; ++i) log_channel_push("line " + std::to_string(i));
+    return backlog;
+}
+
+// Reads the terminal's end until the module closes it, at most chunk bytes a
+// read and pause after each.
+Bytes read_to_end(const PipePair& pipe, std::size_t chunk, std::chrono::microseconds pause) {
+    Bytes got;
+    std::vector<std::uint8_t> buffer(chunk);
+    while (const std::size_t n = pipe.recv_some(buffer.data(), buffer.size())) {
+        got.insert(got.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+        std::this_thread::sleep_for(pause);
+    }
+    return got;
+}
+
+// While the terminal reads, the end of the process waits for everything
+// queued, though it takes many times the bound on a stall: the frame
+// part-way out and every line behind it arrive whole and in order, and the
+// stream ends right after the last, on a frame boundary.
+TEST(FinishOutgoing, WhatIsQueuedLeavesWholeWhileTheTerminalReads) {
+    WiredProcessWriter wired;
+    start_logging_once();
+    ASSERT_TRUE(drain_log(std::chrono::seconds(10)));
+    Backlog backlog = queue_backlog();
+    std::thread terminal([&] {
+        const Bytes stream = read_to_end(wired.pipe, 16 * 1024, std::chrono::milliseconds(20));
+        std::size_t at = 0;
+        int line = 0;
+        bool big_seen = false;
+        while (at + FRAME_HEADER_SIZE <= stream.size()) {
+            const FrameHeader header = read_frame_header(stream.data() + at);
+            ASSERT_GE(header.length, FRAME_HEADER_SIZE);
+            ASSERT_LE(at + header.length, stream.size()) << "the stream ends inside a frame";
+            const std::string body(stream.begin() + static_cast<std::ptrdiff_t>(at + FRAME_HEADER_SIZE),
+                                   stream.begin() + static_cast<std::ptrdiff_t>(at + header.length));
+            if (!big_seen) {
+                ASSERT_EQ(header.id, 900u);
+                ASSERT_EQ(body.size(), BIG_FRAME);
+                for (std::size_t i = 0; i < body.size(); ++i) {
+                    ASSERT_EQ(static_cast<std::uint8_t>(body[i]), static_cast<std::uint8_t>(i * 7)) << i;
+                }
+                big_seen = true;
+            } else {
+                ASSERT_EQ(body, "line " + std::to_string(line) + "\n");
+                ++line;
+            }
+            at += header.length;
+        }
+        EXPECT_EQ(at, stream.size()) << "the stream ends inside a frame header";
+        EXPECT_TRUE(big_seen);
+        EXPECT_EQ(line, LINES_BEHIND);
+    });
+    const bool finished = finish_outgoing(std::chrono::milliseconds(300), std::chrono::seconds(60));
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(pipe_writer().connected());
+    // Nothing follows the last frame: the module's end is closed.
+    terminal.join();
+    ASSERT_EQ(backlog.big_written.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(backlog.big_written.get());
+}
+
+// A terminal that reads nothing holds the end up only until nothing has
+// moved for the stall bound, and one that takes a byte at a time only up to
+// the cap: either way the slot is emptied, the frame part-way out ends as
+// failed and the lines behind it are refused.
+TEST(FinishOutgoing, ATerminalThatReadsNothingOrTricklesHoldsTheEndUpWithinItsBounds) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* what;
+        bool reads;  // one byte a millisecond; else nothing until the end
+        milliseconds stall_bound;
+        milliseconds cap;
+    };
+    const Case cases[] = {
+        {"reads nothing", false, milliseconds(100), milliseconds(60'000)},
+        {"trickles a byte at a time", true, milliseconds(60'000), milliseconds(300)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WiredProcessWriter wired;
+        start_logging_once();
+        ASSERT_TRUE(drain_log(std::chrono::seconds(10)));
+        Backlog backlog = queue_backlog();
+        std::atomic<bool> ended{false};
+        std::thread trickle;
+        if (c.reads) {
+            trickle = std::thread([&] {
+                std::uint8_t byte = 0;
+                while (!ended && wired.pipe.recv_some(&byte, 1) == 1) std::this_thread::sleep_for(milliseconds(1));
+            });
+        }
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(finish_outgoing(c.stall_bound, c.cap));
+        ended = true;
+        // Well before the other bound would have ended it.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+        EXPECT_FALSE(pipe_writer().connected());
+        ASSERT_EQ(backlog.big_written.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_FALSE(backlog.big_written.get());
+        EXPECT_TRUE(drain_log(std::chrono::seconds(10)));
+        if (trickle.joinable()) trickle.join();
+        wired.pipe.drain_to_end();
+    }
+}
+
+#if !defined(_WIN32)
+// A fork child waits for nothing of its parent's, though the parent's frame
+// is stuck part-way: it touches none of the writer (whose locks the parent's
+// threads may hold).
+TEST(FinishOutgoing, AForkChildWaitsForNothing) {
+    WiredProcessWriter wired;
+    start_logging_once();
+    ASSERT_TRUE(drain_log(std::chrono::seconds(10)));
+    Backlog backlog = queue_backlog();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        forget_link_after_fork();
+        // True only from the fork child's way out: the parent's frame is still stuck.
+        ::_exit(finish_outgoing(std::chrono::seconds(60), std::chrono::seconds(60)) ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(pipe_writer().connected());
+    std::thread terminal([&] { wired.pipe.drain_to_end(); });
+    pipe_writer().clear();
+    terminal.join();
+    ASSERT_EQ(backlog.big_written.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_FALSE(backlog.big_written.get());
+}
+#endif
 
 }  // namespace
 }  // namespace halvex

@@ -156,6 +156,9 @@ struct PipePair {
         return true;
     }
 
+    // What the module wrote, at most n bytes; 0 at the end of the stream.
+    std::size_t recv_some(std::uint8_t* data, std::size_t n) const { return server_io(terminal, false, data, n); }
+
     std::optional<Bytes> recv_exact(std::size_t n) const {
         Bytes out(n);
         std::size_t done = 0;
@@ -204,6 +207,15 @@ struct PipePair {
             done += static_cast<std::size_t>(n);
         }
         return true;
+    }
+
+    // What the module wrote, at most n bytes; 0 at the end of the stream.
+    std::size_t recv_some(std::uint8_t* data, std::size_t n) const {
+        for (;;) {
+            const ssize_t got = ::recv(terminal, data, n, 0);
+            if (got < 0 && errno == EINTR) continue;
+            return got > 0 ? static_cast<std::size_t>(got) : 0;
+        }
     }
 
     // Exactly n bytes, or nullopt at the end of the stream.

@@ -4,12 +4,13 @@ still delivering replies and pushes while the interpreter ends. The process
 must end with the main thread's status and nothing on standard error (no
 abort, no sanitizer report), whatever the threads were doing."""
 
+import signal
 import threading
 import time
 
 import pytest
 
-from hvx_peer import NO_REPLY, schema, wire
+from hvx_peer import NO_REPLY, READ, schema, wire
 
 TRADING_DAYS = ("DataFetcher", "GetTradingDays")
 QUERY_TASK_STATUS = ("TaskService", "QueryTaskStatus")
@@ -116,3 +117,90 @@ for i in range(500):
     assert (result.returncode, result.stderr) == (0, "")
     lines = [f.payload for f in peer.wait_for_frames(500, frame_type=wire.FRAME_LOG_RECORD)]
     assert lines == [f"line {i}\n".encode() for i in range(500)]
+
+
+# What the link still has to write when the program ends: lines queued faster
+# than the terminal reads them, and a call's frame part-way out.
+
+def many_lines(n: int) -> str:
+    """A program that queues n log lines and ends; its first atexit function
+    (so the last to run) says "ending" as the interpreter starts to finish."""
+    return f"""
+import atexit
+import halvex_core as h
+atexit.register(print, "ending", flush=True)
+for i in range({n}):
+    h.log.output(f"line {{i}}")
+"""
+
+
+def log_lines(peer) -> list[bytes]:
+    return [f.payload for f in peer.frames_of_type(wire.FRAME_LOG_RECORD)]
+
+
+def test_every_line_reaches_a_slow_terminal_in_order_before_the_program_ends(make_peer, run_client):
+    # About 350 kB at 120 kB/s: the terminal reads for some 3 s after the
+    # program has queued the last line, without pause.
+    n = 10_000
+    peer = make_peer(read_rate=120_000)
+    result = run_client(many_lines(n), timeout=120)
+    assert (result.returncode, result.stderr, result.stdout) == (0, "", "ending\n")
+    peer.wait_closed(READ, timeout=30)
+    assert log_lines(peer) == [f"line {i}\n".encode() for i in range(n)]
+    assert peer.errors == []
+
+
+def test_a_terminal_that_reads_nothing_holds_the_end_up_about_a_second(make_peer, start_client):
+    peer = make_peer(reading=False)
+    client = start_client(many_lines(20_000))
+    assert client.read_line(timeout=60) == "ending"
+    ending = time.monotonic()
+    result = client.wait(60)
+    # A second with nothing moving, not the half minute the end waits at
+    # most for a terminal that does read.
+    assert time.monotonic() - ending < 10
+    assert (result.returncode, result.stderr) == (0, "")
+
+
+@pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGTERM], ids=["Ctrl-C", "SIGTERM"])
+def test_a_signal_during_the_wait_ends_the_program_at_once(make_peer, start_client, sig):
+    # Some 700 kB for a terminal reading 50 kB/s: the wait would last about
+    # 14 s; the signal, sent until the program is gone, ends it within it.
+    n = 20_000
+    peer = make_peer(read_rate=50_000)
+    client = start_client(many_lines(n))
+    assert client.read_line(timeout=60) == "ending"
+    deadline = time.monotonic() + 60
+    while client.alive and time.monotonic() < deadline:
+        client.proc.send_signal(sig)
+        time.sleep(0.1)
+    result = client.wait(10)
+    assert result.returncode == -sig
+    assert len(log_lines(peer)) < n
+
+
+def test_ctrl_c_then_the_end_still_delivers_the_frame_stuck_part_way(make_peer, start_client):
+    peer = make_peer(reading=False)
+    peer.handlers[("DataFetcher", "GetStockInfo")] = schema.message("StockInfoList")()
+    # A frame of some 6 MB, far more than the pipe holds.
+    client = start_client("""
+import halvex_core as h
+ids = ['SZSE.%06d' % i for i in range(500000)]
+print("calling", flush=True)
+h.get_stock_info(ids)
+""")
+    assert client.read_line(timeout=60) == "calling"
+    peer.wait_for(lambda: peer.unread() > 0, timeout=60, what="the frame part-way out")
+    client.proc.send_signal(signal.SIGINT)
+    # The program ends with KeyboardInterrupt; the terminal reads again
+    # shortly after, while the end waits for the frame.
+    peer.wait_for(lambda: "KeyboardInterrupt" in client.stderr, timeout=30, what="the program's KeyboardInterrupt")
+    time.sleep(0.15)
+    peer.reading.set()
+    result = client.wait(60)
+    assert result.returncode == -signal.SIGINT
+    peer.wait_closed(READ, timeout=30)
+    # The frame arrived whole, and the stream ended after it.
+    [frame] = peer.calls("DataFetcher", "GetStockInfo")
+    assert frame.error is None and frame.length > 6_000_000
+    assert peer.errors == []
