@@ -289,7 +289,7 @@ Bytes read_to_end(const PipePair& pipe, std::size_t chunk, std::chrono::microsec
 }
 
 // While the terminal reads, the end of the process waits for everything
-// queued, though it takes many times the bound on a stall: the frame
+// queued, though it takes more than twice the bound on a stall: the frame
 // part-way out and every line behind it arrive whole and in order, and the
 // stream ends right after the last, on a frame boundary.
 TEST(FinishOutgoing, WhatIsQueuedLeavesWholeWhileTheTerminalReads) {
