@@ -30,6 +30,7 @@ std::atomic<int> SUSPENDED{0};
 std::atomic<int> SUSPENSIONS{0};  // how often the host was let go
 std::atomic<int> ASKED{0};
 std::atomic<int> GIVE_UP_AFTER{-1};  // -1: never
+std::atomic<bool> GIVE_UP_NOW{false};  // set by a test's other thread
 
 struct Hooks {
     static void* suspend() noexcept {
@@ -43,7 +44,7 @@ struct Hooks {
     }
     static bool give_up() noexcept {
         EXPECT_EQ(SUSPENDED.load(), 0);  // asked with the host taken back
-        return ++ASKED == GIVE_UP_AFTER.load();
+        return ++ASKED == GIVE_UP_AFTER.load() || GIVE_UP_NOW.load();
     }
 };
 constexpr CallWaitHooks HOOKS{Hooks::suspend, Hooks::resume, Hooks::give_up};
@@ -53,19 +54,45 @@ struct Installed {
         ASKED = 0;
         SUSPENSIONS = 0;
         GIVE_UP_AFTER = give_up_after;
+        GIVE_UP_NOW = false;
         set_call_wait_hooks(&HOOKS);
     }
     ~Installed() { set_call_wait_hooks(nullptr); }
 };
+
+// Polls until done() holds, for at most 10 s: false if it never did.
+template <class Done>
+bool eventually(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Looks once in each letting go of the host until a look finds it let go (a
+// look may fall between two slices, with the host taken back): false if 20
+// looks did not, or the host was not let go again within 10 s.
+bool seen_let_go() {
+    int seen = 0;  // lettings go so far
+    for (int look = 0; look < 20; ++look) {
+        if (!eventually([seen] { return SUSPENSIONS.load() > seen; })) return false;
+        seen = SUSPENSIONS.load();
+        if (SUSPENDED.load() == 1) return true;
+    }
+    return false;
+}
 
 TEST(CallWait, TheHostIsLetGoWhileTheCallSleeps) {
     Installed hooks(-1);
     auto slot = new_reply_slot();
     register_pending_call(501, reply_handler(slot));
     std::thread reply([] {
-        // Long enough for the waiter to ask the host a few times.
-        std::this_thread::sleep_for(3 * CALL_WAIT_SLICE);
-        EXPECT_EQ(SUSPENDED.load(), 1);
+        // Sent once the waiter has asked the host, then been seen letting it
+        // go again.
+        EXPECT_TRUE(eventually([] { return ASKED.load() >= 1; }));
+        EXPECT_TRUE(seen_let_go());
         dispatch_response(501, status_section(4, "late"));
     });
     ReplySlot::Taken taken = wait_for_reply(*slot, 501);
@@ -151,13 +178,19 @@ TEST(CallWait, WithoutHooksTheWaitIsPlain) {
 
 TEST(CallWait, ASleepLetsTheHostGoAndAsksItAfterEachSlice) {
     {
+        // A watcher sees the host let go, then has the sleep given up.
         Installed hooks(-1);
         std::thread watch([] {
-            std::this_thread::sleep_for(CALL_WAIT_SLICE / 2);
-            EXPECT_EQ(SUSPENDED.load(), 1);
+            EXPECT_TRUE(seen_let_go());
+            GIVE_UP_NOW = true;
         });
-        sleep_with_host_let_go(3 * CALL_WAIT_SLICE);
+        EXPECT_THROW(sleep_with_host_let_go(std::chrono::seconds(30)), CallAbandoned);
         watch.join();
+        EXPECT_EQ(SUSPENDED.load(), 0);
+    }
+    {
+        Installed hooks(-1);
+        sleep_with_host_let_go(3 * CALL_WAIT_SLICE);
         EXPECT_EQ(ASKED.load(), 3);
         EXPECT_EQ(SUSPENDED.load(), 0);
     }

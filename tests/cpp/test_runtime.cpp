@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <asio/io_context.hpp>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -42,7 +44,7 @@ TEST(Runtime, ATaskThatThrowsDoesNotStopTheWorker) {
     std::atomic<bool> ran{false};
     rt.spawn([] { throw std::runtime_error("boom"); });
     rt.spawn([&] { ran = true; });
-    for (int i = 0; i < 1000 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 10'000 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(ran);
 }
 
@@ -80,9 +82,10 @@ TEST(Runtime, StopInAForkChildReturnsAtOnce) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const auto begin = std::chrono::steady_clock::now();
+        // Nothing waited for, nothing touched: a stop that went on here would
+        // stop the context before it waited for the workers.
         rt.stop();
-        _exit(std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(500) ? 0 : 1);
+        _exit(rt.context().stopped() ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -6,13 +6,12 @@ taken back whole, and one being written is finished, so a terminal that reads
 again finds the stream framed."""
 
 import signal
-import time
 
 import pytest
 
 from hvx_peer import schema, wire
 
-BIG = "h.get_stock_info(ids)"  # a frame of some 7 MB, far more than the pipe holds
+BIG = "h.get_stock_info(ids)"  # a frame of some 6 MB, far more than the pipe holds
 SMALL = "h.get_trading_days('SZSE', '2024-01-02', '2024-01-10')"
 TASK_ID = "h.set_task_id(555)"
 AFTER = "written after the interrupt"
@@ -27,12 +26,15 @@ def child(blocked: str, behind: str | None) -> str:
 import sys, threading, time
 import halvex_core as h
 ids = ['SZSE.%06d' % i for i in range(500000)]
-ticks = 0
+ticks = None  # counted from the call on
 def ticker():
     global ticks
     while True:
         time.sleep(0.01)
-        ticks += 1
+        if ticks is not None:
+            ticks += 1
+            if ticks == 20:
+                print("ticked", flush=True)
 threading.Thread(target=ticker, daemon=True).start()
 if {behind is not None}:
     threading.Thread(target=lambda: {blocked}, daemon=True).start()
@@ -69,7 +71,7 @@ def test_ctrl_c_ends_a_write_the_terminal_does_not_read(make_peer, start_client,
         client.send("go")
     assert client.read_line(timeout=60) == "calling"
     peer.wait_for(stuck, timeout=60, what="the first frame part-way out")
-    time.sleep(0.5)
+    assert client.read_line(timeout=60) == "ticked"
     client.proc.send_signal(signal.SIGINT)
     assert client.read_line(timeout=30) == "interrupted True"
     # The terminal reads again: the frame being written when Ctrl-C came,

@@ -33,26 +33,30 @@ def answer_after_the_first(peer, late=None):
     return calls
 
 
-def test_other_threads_run_while_a_call_waits_and_sigint_ends_the_wait(peer, run_client):
+def test_other_threads_run_while_a_call_waits_and_sigint_ends_the_wait(peer, start_client):
     calls = answer_after_the_first(peer, late=schema.message("TradingDays")(days=[19990101]))
-    result = run_client(f"""
-import os, signal, threading, time
+    client = start_client(f"""
+import os, signal, sys, threading, time
 import halvex_core as h
 beats = []
 def other():
+    sys.stdin.readline()  # the terminal has the call
     # Runs only if the waiting call has let go of the interpreter.
     for _ in range(5):
         beats.append(time.monotonic())
         time.sleep(0.05)
     os.kill(os.getpid(), signal.SIGINT)
-threading.Timer(0.2, other).start()
+threading.Thread(target=other).start()
 try:
     {DAYS_CALL}
     print("returned")
 except KeyboardInterrupt:
     print("interrupted after", len(beats), "beats")
 print({DAYS_CALL})
-""", timeout=30).check()
+""")
+    peer.wait_for_call(*TRADING_DAYS, timeout=30)
+    client.send("go")
+    result = client.wait(30).check()
     assert result.stdout.splitlines() == ["interrupted after 5 beats", "[20240102, 20240103]"]
     assert len(calls) == 2
 
@@ -96,15 +100,18 @@ warnings.simplefilter("ignore", DeprecationWarning)  # fork with the runtime's t
 import halvex_core as h
 ids = ["SZSE.%06d" % i for i in range(100000)]
 done = False
+sending = threading.Event()
 def large():
     n = 0
     while not done and n < 100:  # a bound on what the terminal keeps, should a child hang
+        sending.set()
         h.get_stock_info(ids)
         n += 1
     print("parent sent", n > 0, flush=True)
 writer = threading.Thread(target=large)
 writer.start()
-time.sleep(0.3)
+sending.wait(30)
+time.sleep(0.3)  # most likely part-way out by now
 for _ in range(5):
     pid = os.fork()
     if pid == 0:

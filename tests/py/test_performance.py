@@ -122,26 +122,31 @@ for task in {[c[0] for c in STATUS_CASES]}:
     assert fetched == ["GetOrderPerformanceReport", "GetFactorPerformanceReport", "GetOrderPerformanceReport"]
 
 
-def test_ctrl_c_ends_a_wait_that_never_ends(stores, run_client):
-    _, _, report_store = stores
+def test_ctrl_c_ends_a_wait_that_never_ends(stores, start_client):
+    peer, _, report_store = stores
     report_store.scripts[99] = [status(2)]  # running for ever
-    result = run_client("""
-import os, signal, threading, time
+    client = start_client("""
+import os, signal, sys, threading, time
 import halvex_core as h
 beats = []
 def other():
+    global sent
+    sys.stdin.readline()  # the terminal was asked twice
     # Runs only while the poll has let go of the interpreter.
     for _ in range(10):
         beats.append(time.monotonic())
         time.sleep(0.05)
+    sent = time.monotonic()
     os.kill(os.getpid(), signal.SIGINT)
-threading.Timer(0.2, other).start()
-start = time.monotonic()
+threading.Thread(target=other).start()
 try:
     h.get_performance(99)
 except KeyboardInterrupt:
-    print("interrupted after", len(beats), "beats", time.monotonic() - start < 5)
-""", timeout=30).check()
+    print("interrupted after", len(beats), "beats", time.monotonic() - sent < 5)
+""")
+    peer.wait_for(lambda: report_store.polls.get(99, 0) >= 2, timeout=30, what="a second poll")
+    client.send("go")
+    result = client.wait(30).check()
     assert result.stdout.splitlines() == ["interrupted after 10 beats True"]
     assert report_store.polls[99] >= 2
 
