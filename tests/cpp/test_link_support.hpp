@@ -251,7 +251,8 @@ struct PipePair {
 
     // Reads and drops what the module wrote until its end closes.
     void drain_to_end() const {
-        while (recv_exact(1)) {
+        std::vector<std::uint8_t> buffer(64 * 1024);
+        while (recv_some(buffer.data(), buffer.size()) > 0) {
         }
     }
 };
