@@ -403,6 +403,8 @@ TEST(FinishOutgoing, AForkChildWaitsForNothing) {
     terminal.join();
     ASSERT_EQ(backlog.big_written.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_FALSE(backlog.big_written.get());
+    // The lines behind it refused, none left for the next test's pipe.
+    EXPECT_TRUE(drain_log(std::chrono::seconds(10)));
 }
 #endif
 
