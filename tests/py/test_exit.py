@@ -181,7 +181,8 @@ def test_a_signal_during_the_wait_ends_the_program_at_once(make_peer, start_clie
 
 def test_ctrl_c_then_the_end_still_delivers_the_frame_stuck_part_way(make_peer, start_client):
     peer = make_peer(reading=False)
-    peer.handlers[("DataFetcher", "GetStockInfo")] = schema.message("StockInfoList")()
+    # No answer: the program has ended by the time the frame is read.
+    peer.handlers[("DataFetcher", "GetStockInfo")] = lambda call: NO_REPLY
     # A frame of some 6 MB, far more than the pipe holds.
     client = start_client("""
 import halvex_core as h
