@@ -132,12 +132,14 @@ bool PipeWriter::clear_when_idle() noexcept {
     return true;
 }
 
-std::optional<std::size_t> PipeWriter::unread_by_terminal() const noexcept {
+PipeWriter::Motion PipeWriter::motion() const noexcept {
+    Motion now;
+    now.written = progress_.load(std::memory_order_relaxed);
     // Under the mutex: a pipe in the slot is open (it is closed only once it
     // has left).
     std::lock_guard<std::mutex> guard(mutex_);
-    if (!slot_) return std::nullopt;
-    return pipe_unread_by_peer(slot_->stream);
+    if (slot_) now.unread = pipe_unread_by_peer(slot_->stream);
+    return now;
 }
 
 bool PipeWriter::connected() const {

@@ -99,14 +99,20 @@ public:
     // every later write is refused.
     bool clear_when_idle() noexcept;
     bool connected() const;
-    // A count that grows whenever bytes go out on a pipe of the slot or a
-    // write that held the lock ends: while it changes, the writer moves.
-    std::uint64_t progress() const noexcept { return progress_.load(std::memory_order_relaxed); }
-    // How much written into the pipe in the slot the terminal has yet to
-    // read, where the system says (see pipe_unread_by_peer): it changes as
-    // the terminal reads, also while a write waits for room, which the
-    // writer's own count shows only once the pipe has room again.
-    std::optional<std::size_t> unread_by_terminal() const noexcept;
+    // What shows the writer moving: while it changes from one look to the
+    // next, bytes go out or the terminal reads.
+    struct Motion {
+        // Grows whenever bytes go out on a pipe of the slot or a write that
+        // held the lock ends.
+        std::uint64_t written = 0;
+        // How much written into the pipe in the slot the terminal has yet to
+        // read, where the system says (see pipe_unread_by_peer): it changes
+        // as the terminal reads, also while a write waits for room, which
+        // the count above shows only once the pipe has room again.
+        std::optional<std::size_t> unread;
+        bool operator==(const Motion&) const = default;
+    };
+    Motion motion() const noexcept;
 
     // Writes the frame, which the writer owns until done has run. Throws
     // nothing once called: done always runs, once.

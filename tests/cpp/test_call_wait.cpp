@@ -60,24 +60,13 @@ struct Installed {
     ~Installed() { set_call_wait_hooks(nullptr); }
 };
 
-// Polls until done() holds, for at most 10 s: false if it never did.
-template <class Done>
-bool eventually(Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 // Looks once in each letting go of the host until a look finds it let go (a
 // look may fall between two slices, with the host taken back): false if 20
 // looks did not, or the host was not let go again within 10 s.
 bool seen_let_go() {
     int seen = 0;  // lettings go so far
     for (int look = 0; look < 20; ++look) {
-        if (!eventually([seen] { return SUSPENSIONS.load() > seen; })) return false;
+        if (!test::eventually([seen] { return SUSPENSIONS.load() > seen; })) return false;
         seen = SUSPENSIONS.load();
         if (SUSPENDED.load() == 1) return true;
     }
@@ -91,7 +80,7 @@ TEST(CallWait, TheHostIsLetGoWhileTheCallSleeps) {
     std::thread reply([] {
         // Sent once the waiter has asked the host, then been seen letting it
         // go again.
-        EXPECT_TRUE(eventually([] { return ASKED.load() >= 1; }));
+        EXPECT_TRUE(test::eventually([] { return ASKED.load() >= 1; }));
         EXPECT_TRUE(seen_let_go());
         dispatch_response(501, status_section(4, "late"));
     });

@@ -88,14 +88,7 @@ struct WiredProcessWriter {
 
 // Asks until the log channel has settled, for at most bound: each look
 // starts a chain that stopped again, as the end of the process does.
-bool drain_log(std::chrono::milliseconds bound) {
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (!log_channel_settled()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+bool drain_log(std::chrono::milliseconds bound) { return test::eventually(log_channel_settled, bound); }
 
 // The subscriber can be installed once per process: the first test to need
 // it installs it, the others (and the tests repeated) find logging started.

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -274,6 +275,17 @@ inline std::size_t fill_until_full(PipeStream& module) {
     return filled;
 }
 #endif
+
+// Polls until done() holds, for at most bound: false if it never did.
+template <class Done>
+bool eventually(Done done, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 // Ends a test runtime's work on a writer before either goes: the slot is
 // emptied, a write after that waits in line behind whatever still holds the
