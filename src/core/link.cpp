@@ -209,7 +209,9 @@ void report_open_failure(const PipeError& error) {
 
 void forget_link_after_fork() noexcept { LINK_FORGOTTEN.store(true, std::memory_order_release); }
 
-bool link_forgotten() noexcept { return LINK_FORGOTTEN.load(std::memory_order_acquire); }
+bool link_forgotten() noexcept {
+    return LINK_FORGOTTEN.load(std::memory_order_acquire) || !pipe_writer().owned_here();
+}
 
 void set_push_dispatcher(PushDispatcher dispatcher) noexcept {
     PUSH_DISPATCHER.store(dispatcher != nullptr ? dispatcher : ignore_push, std::memory_order_release);

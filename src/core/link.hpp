@@ -56,13 +56,19 @@ bool route_incoming_frame(std::span<const std::uint8_t> frame);
 // runs.
 void start_link(PipeStream read_pipe, PipeStream write_pipe, PipeWriter& writer, std::function<void()> on_end = {});
 
-// For the child of a fork, on its one thread, before it makes any call: the
-// link and the runtimes' threads stayed with the parent, so from now on every
-// call fails at once as not connected and log lines are dropped. Nothing of
-// the parent's link is touched: its locks may have been held by threads that
-// do not exist here, and its pipes are still the parent's.
+// The link belongs to the process that made the process-wide writer (the
+// one that loaded the module). In any other, a fork child however it was
+// forked, the link and the runtimes' threads stayed with that process: every
+// call fails at once as not connected, log lines are dropped, and the end of
+// the process waits for nothing. Nothing of the parent's link is touched:
+// its locks may have been held by threads that do not exist here, and its
+// pipes are still the parent's.
+//
+// The interpreter's fork hook also marks its child (forget_link_after_fork,
+// on the child's one thread), which a child's own children inherit: one of
+// them that happened to get the ended parent's process id is still known.
 void forget_link_after_fork() noexcept;
-// True in such a child.
+// True in such a process.
 bool link_forgotten() noexcept;
 
 }  // namespace halvex

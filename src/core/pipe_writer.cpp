@@ -28,6 +28,8 @@ struct PipeWriter::Slot {
 
 PipeWriter::PipeWriter() : owner_(current_process()) {}
 
+bool PipeWriter::owned_here() const noexcept { return current_process() == owner_; }
+
 bool PipeWriter::Pending::wait_for(std::chrono::milliseconds d) {
     std::unique_lock<std::mutex> lock(mutex_);
     return ended_cv_.wait_for(lock, d, [this] { return ended_; });
@@ -202,7 +204,7 @@ bool PipeWriter::withdraw(const Pending& pending) {
 void PipeWriter::submit(Job job) {
     // A fork child: the pipe, and the state of every lock here, are the
     // parent's.
-    if (current_process() != owner_) {
+    if (!owned_here()) {
         complete(job, false);
         return;
     }

@@ -99,6 +99,9 @@ public:
     // every later write is refused.
     bool clear_when_idle() noexcept;
     bool connected() const;
+    // False in any process but the one that made the writer (a fork child,
+    // however it was forked): the pipe and every lock here are that one's.
+    bool owned_here() const noexcept;
     // What shows the writer moving: while it changes from one look to the
     // next, bytes go out or the terminal reads.
     struct Motion {

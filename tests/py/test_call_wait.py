@@ -61,32 +61,78 @@ print({DAYS_CALL})
     assert len(calls) == 2
 
 
-def test_the_child_of_a_fork_has_no_link(peer, run_client):
+# Client code of the fork tests: what a child tries (set_task_id, then a
+# call), each outcome; and the parent's wait for a child, which is killed
+# (and said to have hung) once the bound has passed.
+CHILD_HELPERS = f'''
+def child_outcome():
+    outcome = []
+    for call in (lambda: h.set_task_id(555), lambda: {DAYS_CALL}):
+        try:
+            call()
+            outcome.append("returned")
+        except ValueError as e:
+            outcome.append(e.args[0])
+    return outcome
+def reap(pid, bound):
+    deadline = time.monotonic() + bound
+    while os.waitpid(pid, os.WNOHANG) == (0, 0):
+        if time.monotonic() > deadline:
+            os.kill(pid, 9)
+            os.waitpid(pid, 0)
+            print("child hung", flush=True)
+            return
+        time.sleep(0.01)
+'''
+
+
+# A child forked through the C library's fork() does not run the
+# interpreter's fork hooks (a C library that forks and returns to Python does
+# the same).
+FORKS = {"os.fork": "os.fork()", "the C library's fork": "ctypes.PyDLL(None).fork()"}
+
+
+@pytest.mark.parametrize("fork", FORKS.values(), ids=FORKS.keys())
+def test_the_child_of_a_fork_has_no_link(peer, run_client, fork):
+    # Children made while another thread queues log lines, each ending
+    # through the interpreter's end (and the module's): every call there fails
+    # at once, none of it reaches the terminal, and each child ends at once;
+    # the parent's link goes on as if they had never been.
     peer.handlers[TRADING_DAYS] = DAYS
     result = run_client(f"""
-import os, time, warnings
+import ctypes, os, sys, threading, time, warnings
 warnings.simplefilter("ignore", DeprecationWarning)  # fork with the runtime's threads
 import halvex_core as h
-print("parent", {DAYS_CALL})
-pid = os.fork()
-if pid == 0:
-    start = time.monotonic()
-    h.log.output("from the child")
-    try:
-        {DAYS_CALL}
-        print("child returned", flush=True)
-    except ValueError as e:
-        print("child", e.args[0], time.monotonic() - start < 5, flush=True)
-    os._exit(0)
-os.waitpid(pid, 0)
+{CHILD_HELPERS}
+print("parent", {DAYS_CALL}, flush=True)
+def lines():
+    n = 0
+    while True:
+        h.log.output("parent line %d" % n)
+        n += 1
+        if n % 10 == 0:
+            time.sleep(0.001)
+threading.Thread(target=lines, daemon=True).start()
+time.sleep(0.05)
+for _ in range(5):
+    pid = {fork}
+    if pid == 0:
+        start = time.monotonic()
+        h.log.output("from the child")
+        print("child", *child_outcome(), time.monotonic() - start < 5, flush=True)
+        sys.exit(0)
+    reap(pid, 10)
 h.log.output("from the parent")
-print("parent", {DAYS_CALL})
-""", timeout=30).check()
-    assert result.stdout.splitlines() == [
-        "parent [20240102, 20240103]", f"child {NOT_CONNECTED} True", "parent [20240102, 20240103]"]
+print("parent", {DAYS_CALL}, flush=True)
+""", timeout=120).check()
+    assert result.stdout.splitlines() == ["parent [20240102, 20240103]"] + [
+        f"child {NOT_CONNECTED} {NOT_CONNECTED} True"] * 5 + ["parent [20240102, 20240103]"]
     assert len(peer.calls(*TRADING_DAYS)) == 2
-    peer.wait_for(lambda: "from the parent\n" in [f.text for f in peer.frames_of_type(wire.FRAME_LOG_RECORD)])
-    assert "from the child\n" not in [f.text for f in peer.frames_of_type(wire.FRAME_LOG_RECORD)]
+    texts = lambda: [f.text for f in peer.frames_of_type(wire.FRAME_LOG_RECORD)]
+    peer.wait_for(lambda: "from the parent\n" in texts())
+    assert "from the child\n" not in texts()
+    assert {f.frame_type for f in peer.frames} == {wire.FRAME_REMOTE_CALL, wire.FRAME_LOG_RECORD}
+    assert all(f.error is None for f in peer.frames) and peer.errors == []
 
 
 def test_a_fork_child_writes_nothing_while_the_parent_writes_large_requests(peer, run_client):
@@ -98,6 +144,7 @@ def test_a_fork_child_writes_nothing_while_the_parent_writes_large_requests(peer
 import os, threading, time, warnings
 warnings.simplefilter("ignore", DeprecationWarning)  # fork with the runtime's threads
 import halvex_core as h
+{CHILD_HELPERS}
 ids = ["SZSE.%06d" % i for i in range(100000)]
 done = False
 sending = threading.Event()
@@ -115,22 +162,11 @@ time.sleep(0.3)  # most likely part-way out by now
 for _ in range(5):
     pid = os.fork()
     if pid == 0:
-        outcome = []
-        for call in (lambda: h.set_task_id(555), lambda: {DAYS_CALL}):
-            try:
-                call()
-                outcome.append("returned")
-            except ValueError as e:
-                outcome.append(e.args[0])
+        outcome = child_outcome()
         h.log.output("from the child")
         print("child", *outcome, flush=True)
         os._exit(0)
-    deadline = time.monotonic() + 20
-    while os.waitpid(pid, os.WNOHANG) == (0, 0):
-        if time.monotonic() > deadline:
-            os.kill(pid, 9)
-            print("child hung", flush=True)
-        time.sleep(0.01)
+    reap(pid, 20)
     time.sleep(0.05)
 done = True
 writer.join()
