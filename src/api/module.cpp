@@ -31,12 +31,6 @@ PyModuleDef MODULE_DEF = {
 PyObject* MODULE = nullptr;                  // created once per process
 PyInterpreterState* FIRST_INTERPRETER = nullptr;
 
-// The end of the process waits for what the link still has to write while
-// the terminal takes it: until a second passes with nothing moving, or half
-// a minute in all.
-constexpr std::chrono::seconds OUTGOING_STALL_BOUND{1};
-constexpr std::chrono::seconds OUTGOING_CAP{30};
-
 // Runs once the interpreter has finished, before the process destroys its
 // static objects: the link's thread would otherwise go on reading (and
 // routing replies and pushes) into objects being destroyed. The program's

@@ -17,4 +17,13 @@ namespace halvex {
 // nothing: what is queued is the parent's.
 bool finish_outgoing(std::chrono::milliseconds stall_bound, std::chrono::milliseconds cap) noexcept;
 
+// The bounds of the module's own end: while the terminal takes what is left,
+// until a second passes with nothing moving, or half a minute in all. What
+// "moving" can show depends on the system (PipeWriter::motion): on Linux the
+// terminal's reading, one socket buffer unit of about 36 KiB at a time; on
+// Windows the writer's write steps of 64 KiB. A terminal reading steadily
+// below that much a second is taken for one that stopped.
+inline constexpr std::chrono::seconds OUTGOING_STALL_BOUND{1};
+inline constexpr std::chrono::seconds OUTGOING_CAP{30};
+
 }  // namespace halvex

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -20,12 +21,15 @@
 #include <thread>
 #include <vector>
 
+#include "calls/remote_call.hpp"
 #include "core/internal_error.hpp"
 #include "core/link.hpp"
 #include "core/log_line.hpp"
 #include "core/logging.hpp"
 #include "core/outgoing.hpp"
+#include "core/pending_calls.hpp"
 #include "core/pipe_writer.hpp"
+#include "core/reply_slot.hpp"
 #include "core/runtime.hpp"
 #include "failing_allocation.hpp"
 #include "test_link_support.hpp"
@@ -89,6 +93,18 @@ struct WiredProcessWriter {
 // Asks until the log channel has settled, for at most bound: each look
 // starts a chain that stopped again, as the end of the process does.
 bool drain_log(std::chrono::milliseconds bound) { return test::eventually(log_channel_settled, bound); }
+
+// Reads the terminal's end until the module closes it, at most chunk bytes a
+// read and pause after each.
+Bytes read_to_end(const PipePair& pipe, std::size_t chunk, std::chrono::microseconds pause) {
+    Bytes got;
+    std::vector<std::uint8_t> buffer(chunk);
+    while (const std::size_t n = pipe.recv_some(buffer.data(), buffer.size())) {
+        got.insert(got.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+        std::this_thread::sleep_for(pause);
+    }
+    return got;
+}
 
 // The subscriber can be installed once per process: the first test to need
 // it installs it, the others (and the tests repeated) find logging started.
@@ -247,6 +263,41 @@ TEST(Logging, AFailedAllocationLosesAtMostTheLineItCarried) {
     }
 }
 
+// A line whose chain could not be started for want of memory waits in the
+// channel with the chain stopped; with no line after it to start the chain
+// again, only the end's wait can, and does: the line arrives, then the stream
+// ends.
+TEST(Logging, AChainStoppedForWantOfMemoryIsStartedAgainByTheEndsWait) {
+    start_logging_once();
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE("allocation " + std::to_string(nth));
+        ASSERT_LT(nth, 60);
+        WiredProcessWriter wired;
+        ASSERT_TRUE(drain_log(std::chrono::seconds(10)));
+        const std::string text = "the last line, allocation " + std::to_string(nth);
+        bool queued = true;
+        bool fired = false;
+        {
+            test::FailingAllocation failing(nth);
+            try {
+                log_channel_push(text);
+            } catch (const std::bad_alloc&) {
+                queued = false;  // refused before it was queued
+            }
+            fired = failing.fired();
+        }
+        EXPECT_TRUE(finish_outgoing(std::chrono::seconds(1), std::chrono::seconds(10))) << "the chain stayed stopped";
+        const Bytes stream = read_to_end(wired.pipe, 64 * 1024, {});
+        const std::string expected = queued ? text + "\n" : "";
+        const std::size_t frame_size = queued ? FRAME_HEADER_SIZE + expected.size() : 0;
+        ASSERT_EQ(stream.size(), frame_size);
+        if (queued) {
+            EXPECT_EQ(std::string(stream.begin() + FRAME_HEADER_SIZE, stream.end()), expected);
+        }
+        if (!fired) break;
+    }
+}
+
 // The end of the process: a frame far larger than the pipe holds, part-way
 // out, and log lines queued behind it.
 constexpr std::size_t BIG_FRAME = 512 * 1024;
@@ -257,28 +308,55 @@ struct Backlog {
     std::future<bool> big_written = big->get_future();
 };
 
-Backlog queue_backlog() {
+Backlog queue_backlog(std::size_t frame_size = BIG_FRAME, int lines = LINES_BEHIND) {
     Backlog backlog;
-    std::optional<Frame> frame = new_frame(BIG_FRAME, FRAME_REMOTE_CALL, 900);
+    std::optional<Frame> frame = new_frame(frame_size, FRAME_REMOTE_CALL, 900);
     EXPECT_TRUE(frame.has_value());
     if (!frame) return backlog;
     std::span<std::uint8_t> body = frame_body_mut(*frame);
     for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(i * 7);
     pipe_writer().async_write(std::move(*frame), [big = backlog.big](bool ok) { big->set_value(ok); });
-    for (int i = 0; i < LINES_BEHIND; ++i) log_channel_push("line " + std::to_string(i));
+    for (int i = 0; i < lines; ++i) log_channel_push("line " + std::to_string(i));
     return backlog;
 }
 
-// Reads the terminal's end until the module closes it, at most chunk bytes a
-// read and pause after each.
-Bytes read_to_end(const PipePair& pipe, std::size_t chunk, std::chrono::microseconds pause) {
-    Bytes got;
-    std::vector<std::uint8_t> buffer(chunk);
-    while (const std::size_t n = pipe.recv_some(buffer.data(), buffer.size())) {
-        got.insert(got.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
-        std::this_thread::sleep_for(pause);
+// The stream as the terminal received it to its end: the backlog's frame
+// whole, then each of the lines in order, then nothing, not even part of a
+// frame.
+void expect_backlog_whole(const Bytes& stream, std::size_t frame_size, const std::vector<std::string>& lines) {
+    std::size_t at = 0;
+    std::size_t line = 0;
+    bool big_seen = false;
+    while (at + FRAME_HEADER_SIZE <= stream.size()) {
+        const FrameHeader header = read_frame_header(stream.data() + at);
+        ASSERT_GE(header.length, FRAME_HEADER_SIZE);
+        ASSERT_LE(at + header.length, stream.size()) << "the stream ends inside a frame";
+        const std::string body(stream.begin() + static_cast<std::ptrdiff_t>(at + FRAME_HEADER_SIZE),
+                               stream.begin() + static_cast<std::ptrdiff_t>(at + header.length));
+        if (!big_seen) {
+            ASSERT_EQ(header.id, 900u);
+            ASSERT_EQ(body.size(), frame_size);
+            for (std::size_t i = 0; i < body.size(); ++i) {
+                ASSERT_EQ(static_cast<std::uint8_t>(body[i]), static_cast<std::uint8_t>(i * 7)) << i;
+            }
+            big_seen = true;
+        } else {
+            ASSERT_EQ(header.frame_type, FRAME_LOG_RECORD);
+            ASSERT_LT(line, lines.size()) << "a line too many: " << body;
+            ASSERT_EQ(body, lines[line] + "\n");
+            ++line;
+        }
+        at += header.length;
     }
-    return got;
+    EXPECT_EQ(at, stream.size()) << "the stream ends inside a frame header";
+    EXPECT_TRUE(big_seen);
+    EXPECT_EQ(line, lines.size());
+}
+
+std::vector<std::string> numbered(const std::string& what, int count) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) out.push_back(what + " " + std::to_string(i));
+    return out;
 }
 
 // While the terminal reads, the end of the process waits for everything
@@ -291,37 +369,38 @@ TEST(FinishOutgoing, WhatIsQueuedLeavesWholeWhileTheTerminalReads) {
     ASSERT_TRUE(drain_log(std::chrono::seconds(10)));
     Backlog backlog = queue_backlog();
     std::thread terminal([&] {
-        const Bytes stream = read_to_end(wired.pipe, 16 * 1024, std::chrono::milliseconds(20));
-        std::size_t at = 0;
-        int line = 0;
-        bool big_seen = false;
-        while (at + FRAME_HEADER_SIZE <= stream.size()) {
-            const FrameHeader header = read_frame_header(stream.data() + at);
-            ASSERT_GE(header.length, FRAME_HEADER_SIZE);
-            ASSERT_LE(at + header.length, stream.size()) << "the stream ends inside a frame";
-            const std::string body(stream.begin() + static_cast<std::ptrdiff_t>(at + FRAME_HEADER_SIZE),
-                                   stream.begin() + static_cast<std::ptrdiff_t>(at + header.length));
-            if (!big_seen) {
-                ASSERT_EQ(header.id, 900u);
-                ASSERT_EQ(body.size(), BIG_FRAME);
-                for (std::size_t i = 0; i < body.size(); ++i) {
-                    ASSERT_EQ(static_cast<std::uint8_t>(body[i]), static_cast<std::uint8_t>(i * 7)) << i;
-                }
-                big_seen = true;
-            } else {
-                ASSERT_EQ(body, "line " + std::to_string(line) + "\n");
-                ++line;
-            }
-            at += header.length;
-        }
-        EXPECT_EQ(at, stream.size()) << "the stream ends inside a frame header";
-        EXPECT_TRUE(big_seen);
-        EXPECT_EQ(line, LINES_BEHIND);
+        expect_backlog_whole(read_to_end(wired.pipe, 16 * 1024, std::chrono::milliseconds(20)), BIG_FRAME,
+                             numbered("line", LINES_BEHIND));
     });
     const bool finished = finish_outgoing(std::chrono::milliseconds(300), std::chrono::seconds(60));
     EXPECT_TRUE(finished);
     EXPECT_FALSE(pipe_writer().connected());
     // Nothing follows the last frame: the module's end is closed.
+    terminal.join();
+    ASSERT_EQ(backlog.big_written.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(backlog.big_written.get());
+}
+
+// The module's own bounds, and a terminal that reads steadily, a little at a
+// time, just faster than the end can see it move: on Linux one socket buffer
+// unit (about 36 KiB) a second, on Windows one write step (64 KiB). The frame
+// part-way out arrives whole. (On Linux, what the writer itself does shows no
+// motion here for two seconds at a time: a socket lets a waiting write go
+// on only once three quarters of its buffer have been read. Only the count
+// of what the terminal has yet to read shows it reading.)
+TEST(FinishOutgoing, ATerminalReadingSteadilyJustFastEnoughGetsTheWholeFrame) {
+#if defined(_WIN32)
+    constexpr std::chrono::milliseconds PAUSE{25};  // 160 KiB a second
+#else
+    constexpr std::chrono::milliseconds PAUSE{50};  // 80 KiB a second
+#endif
+    constexpr std::size_t FRAME = 320 * 1024;
+    WiredProcessWriter wired;
+    start_logging_once();
+    ASSERT_TRUE(drain_log(std::chrono::seconds(10)));
+    Backlog backlog = queue_backlog(FRAME, 10);
+    std::thread terminal([&] { expect_backlog_whole(read_to_end(wired.pipe, 4 * 1024, PAUSE), FRAME, numbered("line", 10)); });
+    EXPECT_TRUE(finish_outgoing(OUTGOING_STALL_BOUND, OUTGOING_CAP));
     terminal.join();
     ASSERT_EQ(backlog.big_written.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_TRUE(backlog.big_written.get());
@@ -372,32 +451,83 @@ TEST(FinishOutgoing, ATerminalThatReadsNothingOrTricklesHoldsTheEndUpWithinItsBo
 }
 
 #if !defined(_WIN32)
-// A fork child waits for nothing of its parent's, though the parent's frame
-// is stuck part-way: it touches none of the writer (whose locks the parent's
-// threads may hold).
-TEST(FinishOutgoing, AForkChildWaitsForNothing) {
-    WiredProcessWriter wired;
-    start_logging_once();
-    ASSERT_TRUE(drain_log(std::chrono::seconds(10)));
-    Backlog backlog = queue_backlog();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        forget_link_after_fork();
-        // True only from the fork child's way out: the parent's frame is still stuck.
-        ::_exit(finish_outgoing(std::chrono::seconds(60), std::chrono::seconds(60)) ? 0 : 1);
-    }
+// What a fork child does of what the module's user and its end would do: a
+// call, log lines, the end of the process. 0 when the call failed at once as
+// not connected and the end returned at once; else which did not.
+int act_as_a_fork_child(bool hook_ran) {
+    if (hook_ran) forget_link_after_fork();
+    int failed = 0;
+    std::optional<Frame> frame = new_frame(0, FRAME_REMOTE_CALL, 77);
+    if (!frame) return 8;
+    const ReplySlot::Taken call = calls::exchange_frame(std::move(*frame), 77, nullptr);
+    if (call.status.ok() || call.status.err_msg != NOT_CONNECTED_TEXT) failed |= 1;
+    log_channel_push("from the child");
+    log_event(LogLevel::Error, "src/child", 1, "from the child");
+    // The parent's frame is still stuck part-way: only a child that waits
+    // for nothing of the parent's gets past this at once.
+    if (!finish_outgoing(std::chrono::seconds(60), std::chrono::seconds(60))) failed |= 2;
+    stop_runtimes();
+    return failed;
+}
+
+// The child's exit status, or -1 once bound passed (the child is killed).
+int wait_for_child(pid_t child, std::chrono::milliseconds bound) {
     int status = -1;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_TRUE(pipe_writer().connected());
-    std::thread terminal([&] { wired.pipe.drain_to_end(); });
-    pipe_writer().clear();
-    terminal.join();
-    ASSERT_EQ(backlog.big_written.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_FALSE(backlog.big_written.get());
-    // The lines behind it refused, none left for the next test's pipe.
-    EXPECT_TRUE(drain_log(std::chrono::seconds(10)));
+    if (test::eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; }, bound)) return status;
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return -1;
+}
+
+// A fork child has no link, whether or not the interpreter's fork hook ran
+// there: its call fails at once, its lines go nowhere and its end returns at
+// once, though the parent's frame is stuck part-way (the writer's lock held)
+// and another thread of the parent was queueing log lines (the channel's lock
+// held now and then) as it forked. The parent's stream goes on whole, as if
+// the children had never been.
+TEST(ForkChild, HasNoLinkHoweverItWasForked) {
+    for (const bool hook_ran : {true, false}) {
+        SCOPED_TRACE(hook_ran ? "the fork hook ran" : "forked without the hook");
+        WiredProcessWriter wired;
+        start_logging_once();
+        ASSERT_TRUE(drain_log(std::chrono::seconds(10)));
+        Backlog backlog = queue_backlog(BIG_FRAME, 100);
+        constexpr int MOST_SPAM = 50'000;
+        std::atomic<bool> forking{true};
+        std::atomic<int> spam{0};
+        std::thread logger([&] {
+            for (int i = 0; forking && i < MOST_SPAM; ++i) {
+                log_channel_push("spam " + std::to_string(i));
+                spam = i + 1;
+            }
+        });
+        ASSERT_TRUE(test::eventually([&] { return spam >= 100; }));
+        std::vector<pid_t> children;
+        for (int i = 0; i < 5; ++i) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) ::_exit(act_as_a_fork_child(hook_ran));
+            children.push_back(child);
+        }
+        forking = false;
+        logger.join();
+        for (const pid_t child : children) {
+            const int status = wait_for_child(child, std::chrono::seconds(10));
+            EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << (status == -1 ? "the child did not end" : "child status " + std::to_string(status));
+        }
+        EXPECT_TRUE(pipe_writer().connected());
+
+        log_channel_push("after the children");
+        std::vector<std::string> lines = numbered("line", 100);
+        for (std::string& line : numbered("spam", spam)) lines.push_back(std::move(line));
+        lines.push_back("after the children");
+        std::thread terminal([&] { expect_backlog_whole(read_to_end(wired.pipe, 64 * 1024, {}), BIG_FRAME, lines); });
+        EXPECT_TRUE(finish_outgoing(OUTGOING_STALL_BOUND, OUTGOING_CAP));
+        terminal.join();
+        ASSERT_EQ(backlog.big_written.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_TRUE(backlog.big_written.get());
+    }
 }
 #endif
 
