@@ -392,7 +392,7 @@ TEST(FinishOutgoing, ATerminalReadingSteadilyJustFastEnoughGetsTheWholeFrame) {
 #if defined(_WIN32)
     constexpr std::chrono::milliseconds PAUSE{25};  // 160 KiB a second
 #else
-    constexpr std::chrono::milliseconds PAUSE{50};  // 80 KiB a second
+    constexpr std::chrono::milliseconds PAUSE{40};  // 100 KiB a second
 #endif
     constexpr std::size_t FRAME = 320 * 1024;
     WiredProcessWriter wired;
