@@ -192,8 +192,10 @@ bool log_channel_settled() noexcept {
 }
 
 void log_event(LogLevel level, const char* file, unsigned line, const std::string& message) {
-    if (!SUBSCRIBER_INSTALLED.load(std::memory_order_acquire) || link_forgotten()) return;
+    if (!SUBSCRIBER_INSTALLED.load(std::memory_order_acquire)) return;
     if (static_cast<unsigned>(level) < CONFIGURED_RANK.load(std::memory_order_relaxed)) return;
+    // After the level: a line filtered out costs no look at the process.
+    if (link_forgotten()) return;
     // Events come from runtime workers and from host threads behind the C
     // exports: nothing may unwind out of here.
     try {

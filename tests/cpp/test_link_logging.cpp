@@ -304,26 +304,32 @@ constexpr std::size_t BIG_FRAME = 512 * 1024;
 constexpr int LINES_BEHIND = 2000;
 
 struct Backlog {
+    std::size_t frame_size = 0;
+    std::vector<std::string> lines;  // what the terminal is to get after the frame, in order
     std::shared_ptr<std::promise<bool>> big = std::make_shared<std::promise<bool>>();
     std::future<bool> big_written = big->get_future();
 };
 
 Backlog queue_backlog(std::size_t frame_size = BIG_FRAME, int lines = LINES_BEHIND) {
     Backlog backlog;
+    backlog.frame_size = frame_size;
     std::optional<Frame> frame = new_frame(frame_size, FRAME_REMOTE_CALL, 900);
     EXPECT_TRUE(frame.has_value());
     if (!frame) return backlog;
     std::span<std::uint8_t> body = frame_body_mut(*frame);
     for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(i * 7);
     pipe_writer().async_write(std::move(*frame), [big = backlog.big](bool ok) { big->set_value(ok); });
-    for (int i = 0; i < lines; ++i) log_channel_push("line " + std::to_string(i));
+    for (int i = 0; i < lines; ++i) {
+        backlog.lines.push_back("line " + std::to_string(i));
+        log_channel_push(backlog.lines.back());
+    }
     return backlog;
 }
 
 // The stream as the terminal received it to its end: the backlog's frame
-// whole, then each of the lines in order, then nothing, not even part of a
+// whole, then each of its lines in order, then nothing, not even part of a
 // frame.
-void expect_backlog_whole(const Bytes& stream, std::size_t frame_size, const std::vector<std::string>& lines) {
+void expect_backlog_whole(const Bytes& stream, const Backlog& backlog) {
     std::size_t at = 0;
     std::size_t line = 0;
     bool big_seen = false;
@@ -335,28 +341,36 @@ void expect_backlog_whole(const Bytes& stream, std::size_t frame_size, const std
                                stream.begin() + static_cast<std::ptrdiff_t>(at + header.length));
         if (!big_seen) {
             ASSERT_EQ(header.id, 900u);
-            ASSERT_EQ(body.size(), frame_size);
+            ASSERT_EQ(body.size(), backlog.frame_size);
             for (std::size_t i = 0; i < body.size(); ++i) {
                 ASSERT_EQ(static_cast<std::uint8_t>(body[i]), static_cast<std::uint8_t>(i * 7)) << i;
             }
             big_seen = true;
         } else {
             ASSERT_EQ(header.frame_type, FRAME_LOG_RECORD);
-            ASSERT_LT(line, lines.size()) << "a line too many: " << body;
-            ASSERT_EQ(body, lines[line] + "\n");
+            ASSERT_LT(line, backlog.lines.size()) << "a line too many: " << body;
+            ASSERT_EQ(body, backlog.lines[line] + "\n");
             ++line;
         }
         at += header.length;
     }
     EXPECT_EQ(at, stream.size()) << "the stream ends inside a frame header";
     EXPECT_TRUE(big_seen);
-    EXPECT_EQ(line, lines.size());
+    EXPECT_EQ(line, backlog.lines.size());
 }
 
-std::vector<std::string> numbered(const std::string& what, int count) {
-    std::vector<std::string> out;
-    for (int i = 0; i < count; ++i) out.push_back(what + " " + std::to_string(i));
-    return out;
+// The end of the process while the terminal reads chunk bytes at a time,
+// pausing after each: the end waits for the whole backlog, which arrives as
+// expect_backlog_whole says.
+void expect_the_end_delivers(const WiredProcessWriter& wired, Backlog& backlog, std::size_t chunk,
+                             std::chrono::microseconds pause, std::chrono::milliseconds stall_bound,
+                             std::chrono::milliseconds cap) {
+    std::thread terminal([&] { expect_backlog_whole(read_to_end(wired.pipe, chunk, pause), backlog); });
+    EXPECT_TRUE(finish_outgoing(stall_bound, cap));
+    // Nothing follows the last frame: the module's end is closed.
+    terminal.join();
+    ASSERT_EQ(backlog.big_written.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(backlog.big_written.get());
 }
 
 // While the terminal reads, the end of the process waits for everything
@@ -368,17 +382,9 @@ TEST(FinishOutgoing, WhatIsQueuedLeavesWholeWhileTheTerminalReads) {
     start_logging_once();
     ASSERT_TRUE(drain_log(std::chrono::seconds(10)));
     Backlog backlog = queue_backlog();
-    std::thread terminal([&] {
-        expect_backlog_whole(read_to_end(wired.pipe, 16 * 1024, std::chrono::milliseconds(20)), BIG_FRAME,
-                             numbered("line", LINES_BEHIND));
-    });
-    const bool finished = finish_outgoing(std::chrono::milliseconds(300), std::chrono::seconds(60));
-    EXPECT_TRUE(finished);
+    expect_the_end_delivers(wired, backlog, 16 * 1024, std::chrono::milliseconds(20), std::chrono::milliseconds(300),
+                            std::chrono::seconds(60));
     EXPECT_FALSE(pipe_writer().connected());
-    // Nothing follows the last frame: the module's end is closed.
-    terminal.join();
-    ASSERT_EQ(backlog.big_written.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_TRUE(backlog.big_written.get());
 }
 
 // The module's own bounds, and a terminal that reads steadily, a little at a
@@ -399,11 +405,7 @@ TEST(FinishOutgoing, ATerminalReadingSteadilyJustFastEnoughGetsTheWholeFrame) {
     start_logging_once();
     ASSERT_TRUE(drain_log(std::chrono::seconds(10)));
     Backlog backlog = queue_backlog(FRAME, 10);
-    std::thread terminal([&] { expect_backlog_whole(read_to_end(wired.pipe, 4 * 1024, PAUSE), FRAME, numbered("line", 10)); });
-    EXPECT_TRUE(finish_outgoing(OUTGOING_STALL_BOUND, OUTGOING_CAP));
-    terminal.join();
-    ASSERT_EQ(backlog.big_written.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_TRUE(backlog.big_written.get());
+    expect_the_end_delivers(wired, backlog, 4 * 1024, PAUSE, OUTGOING_STALL_BOUND, OUTGOING_CAP);
 }
 
 // A terminal that reads nothing holds the end up only until nothing has
@@ -518,15 +520,10 @@ TEST(ForkChild, HasNoLinkHoweverItWasForked) {
         }
         EXPECT_TRUE(pipe_writer().connected());
 
-        log_channel_push("after the children");
-        std::vector<std::string> lines = numbered("line", 100);
-        for (std::string& line : numbered("spam", spam)) lines.push_back(std::move(line));
-        lines.push_back("after the children");
-        std::thread terminal([&] { expect_backlog_whole(read_to_end(wired.pipe, 64 * 1024, {}), BIG_FRAME, lines); });
-        EXPECT_TRUE(finish_outgoing(OUTGOING_STALL_BOUND, OUTGOING_CAP));
-        terminal.join();
-        ASSERT_EQ(backlog.big_written.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-        EXPECT_TRUE(backlog.big_written.get());
+        for (int i = 0; i < spam; ++i) backlog.lines.push_back("spam " + std::to_string(i));
+        backlog.lines.push_back("after the children");
+        log_channel_push(backlog.lines.back());
+        expect_the_end_delivers(wired, backlog, 64 * 1024, {}, OUTGOING_STALL_BOUND, OUTGOING_CAP);
     }
 }
 #endif

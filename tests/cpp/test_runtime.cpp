@@ -14,6 +14,7 @@
 #endif
 
 #include "core/runtime.hpp"
+#include "test_link_support.hpp"
 
 namespace halvex {
 namespace {
@@ -44,8 +45,7 @@ TEST(Runtime, ATaskThatThrowsDoesNotStopTheWorker) {
     std::atomic<bool> ran{false};
     rt.spawn([] { throw std::runtime_error("boom"); });
     rt.spawn([&] { ran = true; });
-    for (int i = 0; i < 10'000 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(test::eventually([&] { return ran.load(); }));
 }
 
 // What the end of the process relies on: stop returns only once the task in
